@@ -1,0 +1,51 @@
+#pragma once
+// One running program's state and its two connections. The GUI, the batch front-end, the tests
+// and the benchmark each create their own; nothing is global.
+#include "db/appstate.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace exam {
+
+enum class MarkingFormat { Missing, Sqlite, Jet, Unknown };
+
+// Tells the kind of a marking database file by its first bytes.
+MarkingFormat detectMarkingFormat(const QString &path);
+
+class Session : public AppState
+{
+public:
+    Session();
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // Start-up step 2 and 4: AppPath set, the two fixed first values of the term.
+    // ExamNames(0..2) are filled by fillExamNames().
+    void fillExamNames();
+
+    // Builds SchoolConnString from the current settings.
+    void buildSchoolConnString();
+
+    // (Re)connects SchoolConnection from SchoolConnString, reads SchoolNo from basbas and sets
+    // SchoolConnected. Shows nothing; the reason of a failure is kept in lastSchoolError().
+    void LoadSchoolNumber();
+    QString lastSchoolError() const { return m_schoolError; }
+
+    // Opens exam.mdb in AppPath by its content. False with a reason (driver's text included).
+    bool openExamConnection(QString *error = nullptr);
+
+    QSqlDatabase SchoolConnection() const;
+    QSqlDatabase ExamConnection() const;
+
+    // Releases both connections (every query on them must be gone first).
+    void closeConnections();
+
+private:
+    QString m_schoolName; // Qt connection names, unique per session
+    QString m_examName;
+    QString m_schoolError;
+};
+
+} // namespace exam

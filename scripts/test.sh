@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every test of the project on a fresh Debian 12 machine (as root): installs the packages,
+# builds, starts a throw-away PostgreSQL server on loopback, registers the ODBC data sources in a
+# project-local odbc.ini, runs CTest, and stops the server even when tests fail.
+set -euo pipefail
+EXAM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$EXAM_ROOT/scripts/lib.sh"
+
+BUILD=${EXAM_BUILD_DIR:-$EXAM_ROOT/build}
+exam_ensure_packages
+exam_build "$BUILD"
+
+trap exam_pg_stop EXIT
+exam_pg_start "$(mktemp -d /tmp/exam-pg.XXXXXX)"
+exam_write_odbc_ini "$BUILD/odbc/odbc.ini"
+export EXAM_TEST_PG_DSN=exam_pg EXAM_TEST_PG_USER=exam EXAM_TEST_PG_PASSWORD=$EXAM_PG_PASSWORD
+export EXAM_TEST_SQLITE_DSN=exam_sqlite
+
+exam_log "running the tests"
+ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)"

@@ -1,0 +1,28 @@
+#pragma once
+// Number rules shared by the transfers: the leading number of a text, rounding half to even, and
+// zero-padded formatting.
+#include <QString>
+#include <QVariant>
+
+namespace exam {
+
+// Numeric value of the leading number of `text`: leading blanks skipped, an optional sign, digits
+// with an optional decimal point and exponent. 0 when the text does not begin with a number.
+double leadingNumber(const QString &text);
+
+// The same for a database value: Null and empty give 0; numbers are taken as they are.
+double leadingNumber(const QVariant &value);
+
+// Rounds to the nearest whole number, a fraction of exactly one half going to the even neighbour.
+qint64 roundHalfEven(double value);
+
+// Rounds half to even into a 16-bit integer (saturating at its limits).
+qint16 roundToInt16(double value);
+
+// Pattern "000…": at least `width` digits with leading zeros; a negative number keeps its sign.
+QString zeroPadded(qint64 value, int width);
+
+// The school year as the school database stores it: its leading number, pattern "000".
+QString threeDigitYear(const QString &schoolYear);
+
+} // namespace exam

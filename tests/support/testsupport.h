@@ -1,0 +1,109 @@
+#pragma once
+// Test fixtures on real databases: a school database reached through ODBC (SQLite3 driver or the
+// PostgreSQL Unicode driver on the test server), a marking folder with an SQLite exam.mdb, a
+// session on both, and a window stand-in that records what a run shows and answers its questions.
+#include "db/session.h"
+#include "transfer/transferui.h"
+
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariantList>
+#include <QVector>
+#include <memory>
+
+namespace exam::test {
+
+enum class SchoolKind { Sqlite, Postgres };
+
+// "sqlite" / "postgres": the row names of data-driven tests.
+QString schoolKindName(SchoolKind kind);
+SchoolKind schoolKindFromName(const QString &name);
+// Adds the column "school" with one row per kind, for QTest _data() functions.
+void addSchoolKindRows(const char *prefix = nullptr);
+
+// A fresh school database with every table and no rows.
+class SchoolDb
+{
+public:
+    // Returns null and skips (QSKIP-worthy reason in `whyNot`) when the kind is not available.
+    static std::unique_ptr<SchoolDb> create(SchoolKind kind, QString *whyNot);
+    ~SchoolDb();
+
+    SchoolKind kind() const { return m_kind; }
+    // The settings that reach this database through ODBC, as the program would use them.
+    Settings connectionSettings() const;
+    // A connection of the fixture's own, for filling and inspecting.
+    QSqlDatabase db() const;
+    // Runs one statement with bound values; fails the current test on error.
+    bool exec(const QString &sql, const QVariantList &values = {});
+    // Inserts one row: insert("student", {"stdno","name"}, {"001","王"}).
+    bool insert(const QString &table, const QStringList &columns, const QVariantList &values);
+    // All rows of a query as text lists (Null as "<null>").
+    QVector<QStringList> rows(const QString &sql, const QVariantList &values = {}) const;
+
+private:
+    SchoolDb() = default;
+    SchoolKind m_kind = SchoolKind::Sqlite;
+    QString m_connection;
+    QString m_sqliteFile;
+    QString m_pgDatabase;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// A program folder holding an SQLite exam.mdb with every table.
+class MarkingFolder
+{
+public:
+    MarkingFolder();
+    ~MarkingFolder();
+    bool isValid() const { return m_ok; }
+    QString path() const;
+    QString markingFile() const;
+    QSqlDatabase db() const; // the fixture's own connection
+    bool exec(const QString &sql, const QVariantList &values = {});
+    QVector<QStringList> rows(const QString &sql, const QVariantList &values = {}) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_connection;
+    bool m_ok = false;
+};
+
+// A session connected to both databases as start-up leaves it (SchoolNo read, exam.mdb open).
+// Term defaults: SchoolYear "94", Semester "1", ExamNo "1", ExamName "定期評量一".
+std::unique_ptr<Session> openSession(const SchoolDb &school, const MarkingFolder &marking);
+
+// A window stand-in: records every message and the progress, answers questions from a queue
+// (or with `defaultAnswer`).
+class RecordingUi : public TransferUi
+{
+public:
+    struct Message
+    {
+        QString text;
+        int flags;
+    };
+    QVector<Message> messages;
+    QVector<int> answers; // taken from the front
+    int defaultAnswer = IdOk;
+    QStringList progressTexts; // every label text set
+    bool windowEnabled = true;
+    bool waitCursor = false;
+    bool progressVisible = false;
+    int pumps = 0;
+    int disabledMessages = 0; // messages shown while the window was disabled
+
+    int message(const QString &text, int flags) override;
+    void setWindowEnabled(bool enabled) override { windowEnabled = enabled; }
+    void setWaitCursor(bool wait) override { waitCursor = wait; }
+    void setProgressVisible(bool visible) override;
+    void setProgress(qint64 value, qint64 maximum) override;
+    void pumpEvents() override { ++pumps; }
+
+    QStringList texts() const;
+    QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    int lastFlags() const { return messages.isEmpty() ? -1 : messages.last().flags; }
+};
+
+} // namespace exam::test

@@ -1,0 +1,106 @@
+#pragma once
+// Every message text the user sees, in one place. Control captions live with their dialogs.
+#include <QString>
+
+namespace exam::texts {
+
+// --- Start-up ---------------------------------------------------------------------------------
+inline const QString NoMarkingDatabase = QStringLiteral(
+    "請將小幫手程式放在電腦閱卷系統的資料夾下, 必須有 Access 資料庫檔 Exam.mdb!");
+inline const QString SchoolConnectFailed = QStringLiteral(
+    "無法與校務行政資料庫伺服器連結,選擇[是]重新設定參數;選擇[否]結束離開!");
+// %1 the file, %2 the driver's reason
+inline const QString MarkingOpenFailed = QStringLiteral("無法開啟閱卷資料庫 %1!\r\n%2");
+inline const QString SettingsWriteFailed = QStringLiteral(
+    "參數無法寫入 %1, 本次執行仍使用新的參數, 下次啟動將恢復原有設定!\r\n%2");
+
+// --- Login (title "登入") ---------------------------------------------------------------------
+inline const QString LoginTitle = QStringLiteral("登入");
+inline const QString LoginNoAccounts = QStringLiteral("無符合之使用者，請重新輸入!");
+inline const QString LoginNoSuchUser = QStringLiteral("無此使用者帳號，請重新輸入!");
+inline const QString LoginWrongPassword = QStringLiteral("使用者密碼錯誤，請重新輸入!");
+
+// --- About box --------------------------------------------------------------------------------
+inline const QString NoSystemInformation = QStringLiteral("目前無法提供系統資訊");
+
+// --- Exam-data menu captions ------------------------------------------------------------------
+inline const QString MenuImport = QStringLiteral("匯入");
+inline const QString MenuMakeFile = QStringLiteral("產生轉檔");
+inline const QString MenuExport = QStringLiteral("匯出");
+inline const QString MenuTermYear = QStringLiteral("學年第");
+inline const QString MenuTermSemester = QStringLiteral("學期");
+inline const QString MenuExamData = QStringLiteral("考試資料");
+
+// --- Master-data imports ----------------------------------------------------------------------
+struct ImportTexts
+{
+    QString failure;    // flags 16
+    QString empty;      // flags 64
+    QString completion; // flags 0
+};
+
+inline const ImportTexts ClassGroups{QStringLiteral("類組資料匯入失敗, 請重新執行!"),
+                                     QStringLiteral("沒有可供匯入的類組資料!"),
+                                     QStringLiteral("類組資料匯入完成!")};
+inline const ImportTexts Departments{QStringLiteral("科別資料匯入失敗, 請重新執行!"),
+                                     QStringLiteral("沒有可供匯入的科別資料!"),
+                                     QStringLiteral("科別資料匯入完成!")};
+inline const ImportTexts Classes{QStringLiteral("班級資料匯入失敗, 請重新執行!"),
+                                 QStringLiteral("沒有可供匯入的班級資料!"),
+                                 QStringLiteral("班級資料匯入完成!")};
+inline const ImportTexts Students{QStringLiteral("學生資料匯入失敗, 請重新執行!"),
+                                  QStringLiteral("沒有可供匯入的學生資料!"),
+                                  QStringLiteral("學生資料匯入完成!")};
+inline const ImportTexts Subjects{QStringLiteral("科目資料匯入失敗, 請重新執行!"),
+                                  QStringLiteral("沒有可供匯入的科目資料!"),
+                                  QStringLiteral("科目資料匯入完成!")};
+inline const ImportTexts Teachers{QStringLiteral("教師資料匯入失敗, 請重新執行!"),
+                                  QStringLiteral("沒有可供匯入的教師資料!"),
+                                  QStringLiteral("教師資料匯入完成!")};
+inline const ImportTexts Courses{QStringLiteral("考試科目資料匯入失敗, 請重新執行!"),
+                                 QStringLiteral("沒有可供匯入的考試科目資料!"),
+                                 QStringLiteral("考試科目資料匯入完成!")};
+
+// Duplicate-key report: previous label + DuplicateAnd + labels + middle + key + "!" + CR LF
+inline const QString DuplicateAnd = QStringLiteral(" 與 [");
+inline const QString DuplicateClass = QStringLiteral("] 有相同班級代號 - ");
+inline const QString DuplicateStudent = QStringLiteral("] 有相同班級座號 - ");
+inline const QString DuplicateTeacher = QStringLiteral("] 有相同帳號 - ");
+inline const QString PleaseCheck = QStringLiteral("請檢查!");
+// Added after a run's final text when the marking database refused rows; %1 the count.
+inline const QString RowsRefused = QStringLiteral("有 %1 筆資料寫入失敗, 請檢查!");
+
+// The placeholder teacher
+inline const QString NoTeacherNo = QStringLiteral("ZZZZ");
+inline const QString NoTeacherName = QStringLiteral("未設定");
+
+// --- Exam data (each message follows the term prefix) -----------------------------------------
+inline const QString RosterQuestion = QStringLiteral(
+    "選擇[是]清除所有資料重新轉入, 選擇[否]更新資料, 選擇[取消]離開");
+inline const QString RosterFailed = QStringLiteral("考試科目資料匯入失敗, 請重新執行!");
+inline const QString RosterEmpty = QStringLiteral("沒有可供匯入的考試科目資料!");
+inline const QString RosterDone = QStringLiteral("考試科目資料匯入完成!");
+
+inline const QString ExportNothing = QStringLiteral("沒有可供匯出的成績資料!");
+inline const QString ExportError = QStringLiteral("考試科目成績資料匯出錯誤!");
+inline const QString ExportDone = QStringLiteral("考試科目成績資料匯出完成!");
+// %1 the count of ready rows that have no assessment record in the school database
+inline const QString ExportNoRecord = QStringLiteral(
+    "有 %1 筆成績在校務行政資料庫找不到學生成績紀錄, 未標記為已匯出, 請檢查!");
+
+inline const QString FileNothing = QStringLiteral("沒有可供匯出檔案的成績資料!");
+inline const QString FileDone = QStringLiteral("考試科目成績資料匯出檔案完成!");
+inline const QString FileWord = QStringLiteral("檔案");
+inline const QString FileError = QStringLiteral("考試科目成績資料匯出檔案錯誤!");
+// %1 the number of subjects found
+inline const QString FileTooManySubjects = QStringLiteral(
+    "考試科目共 %1 科, 超過檔案可容納的 20 科, 無法匯出檔案!");
+// %1 the value, %2 the character
+inline const QString FileUnencodable = QStringLiteral(
+    "「%1」含有無法以 Big5 字碼寫入檔案的字「%2」, 請修正後重新執行!");
+
+// Shown by the batch front-end when an exam-data command runs while no assessment is chosen.
+inline const QString NoAssessmentChosen = QStringLiteral(
+    "尚未選擇考試別, 請先在「參數設定」選擇校務行政考試別!");
+
+} // namespace exam::texts
