@@ -1,0 +1,47 @@
+#include "db/login.h"
+
+#include "db/session.h"
+
+namespace exam {
+
+namespace {
+
+// Blanks only, as the account table pads them; other white space is part of the text.
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+std::optional<Recordset> openAccounts(Session &session)
+{
+    return OpenRecordset(session.SchoolConnection(),
+                         QStringLiteral("SELECT saccount as account, spasswd as passwd From basnet"));
+}
+
+LoginResult checkLogin(std::optional<Recordset> &accounts, const QString &userName,
+                       const QString &password)
+{
+    if (!accounts || accounts->RecordCount() < 1)
+        return LoginResult::NoAccounts;
+    const QString user = trimBlanks(userName);
+    // A quote would have broken the account search; such a name is never an account.
+    if (user.contains(QLatin1Char('\'')))
+        return LoginResult::NoSuchUser;
+    accounts->MoveFirst();
+    if (!accounts->Find(QStringLiteral("account"), user))
+        return LoginResult::NoSuchUser;
+    const QString stored = trimBlanks(accounts->text(QStringLiteral("passwd"))).toUpper();
+    if (stored != trimBlanks(password).toUpper())
+        return LoginResult::WrongPassword;
+    return LoginResult::Succeeded;
+}
+
+} // namespace exam

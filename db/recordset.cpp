@@ -1,0 +1,139 @@
+#include "db/recordset.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace exam {
+
+namespace {
+
+constexpr int MaxRetries = 10;
+
+// The SQLite3 ODBC driver reports non-ASCII column names followed by a NUL and stray bytes; the
+// text before the NUL is the name.
+QString cleanColumnName(QString name)
+{
+    const qsizetype nul = name.indexOf(QChar(0));
+    if (nul >= 0)
+        name.truncate(nul);
+    return name;
+}
+
+// A failure worth repeating at once: the database was busy or locked by another writer.
+bool isTransient(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("5") || code == QLatin1String("6"))
+        return true; // SQLITE_BUSY, SQLITE_LOCKED
+    const QString text = error.databaseText();
+    return text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("database is busy"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+Recordset::Recordset(QStringList columns, QVector<QVector<QVariant>> rows)
+    : m_columns(std::move(columns)), m_rows(std::move(rows))
+{
+}
+
+int Recordset::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QVariant Recordset::value(int row, int column) const
+{
+    if (row < 0 || row >= RecordCount() || column < 0 || column >= m_columns.size())
+        return {};
+    return m_rows.at(row).at(column);
+}
+
+QVariant Recordset::value(const QString &column) const
+{
+    return value(m_pos, columnIndex(column));
+}
+
+QString Recordset::text(const QString &column) const
+{
+    const QVariant v = value(column);
+    return v.isNull() ? QStringLiteral("") : v.toString();
+}
+
+bool Recordset::Find(const QString &column, const QString &value)
+{
+    const int col = columnIndex(column);
+    if (col < 0 || m_pos >= RecordCount()) {
+        m_pos = RecordCount();
+        return false;
+    }
+    auto it = m_index.find(col);
+    if (it == m_index.end()) {
+        QHash<QString, QVector<int>> index;
+        index.reserve(RecordCount());
+        for (int row = 0; row < RecordCount(); ++row) {
+            const QVariant &v = m_rows.at(row).at(col);
+            index[v.isNull() ? QStringLiteral("") : v.toString()].append(row);
+        }
+        it = m_index.insert(col, std::move(index));
+    }
+    const auto hit = it->constFind(value);
+    if (hit != it->constEnd()) {
+        const QVector<int> &rows = *hit;
+        const auto next = std::lower_bound(rows.cbegin(), rows.cend(), m_pos);
+        if (next != rows.cend()) {
+            m_pos = *next;
+            return true;
+        }
+    }
+    m_pos = RecordCount();
+    return false;
+}
+
+std::optional<Recordset> OpenRecordset(QSqlDatabase db, const QString &sql,
+                                       const QVariantList &params, QString *error)
+{
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        bool ok = query.prepare(sql);
+        if (ok) {
+            for (int i = 0; i < params.size(); ++i)
+                query.bindValue(i, params.at(i));
+            ok = query.exec();
+        }
+        if (ok) {
+            const QSqlRecord record = query.record();
+            QStringList columns;
+            columns.reserve(record.count());
+            for (int i = 0; i < record.count(); ++i)
+                columns.append(cleanColumnName(record.fieldName(i)));
+            QVector<QVector<QVariant>> rows;
+            const int width = int(columns.size());
+            while (query.next()) {
+                QVector<QVariant> row;
+                row.reserve(width);
+                for (int i = 0; i < width; ++i)
+                    row.append(query.value(i));
+                rows.append(std::move(row));
+            }
+            if (!query.lastError().isValid() || query.lastError().type() == QSqlError::NoError)
+                return Recordset(std::move(columns), std::move(rows));
+        }
+        const QSqlError failure = query.lastError();
+        if (attempt < MaxRetries && isTransient(failure))
+            continue;
+        if (error)
+            *error = failure.text();
+        return std::nullopt;
+    }
+}
+
+} // namespace exam

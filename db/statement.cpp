@@ -1,0 +1,85 @@
+#include "db/statement.h"
+
+#include <QSqlError>
+
+namespace exam {
+
+namespace {
+
+// A null QString would be bound as SQL NULL; the transfers mean the empty text by it. A real
+// NULL is passed as an invalid QVariant.
+QVariant bindable(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QString && value.toString().isNull())
+        return QVariant(QStringLiteral(""));
+    return value;
+}
+
+} // namespace
+
+Statement::Statement(QSqlDatabase db, const QString &sql) : m_query(db)
+{
+    m_prepared = m_query.prepare(sql);
+    if (!m_prepared)
+        m_error = m_query.lastError().text();
+}
+
+bool Statement::exec(const QVariantList &values)
+{
+    m_rowsAffected = 0;
+    if (!m_prepared)
+        return false;
+    for (int i = 0; i < values.size(); ++i)
+        m_query.bindValue(i, bindable(values.at(i)));
+    if (!m_query.exec()) {
+        m_error = m_query.lastError().text();
+        return false;
+    }
+    m_rowsAffected = m_query.numRowsAffected();
+    m_query.finish();
+    m_error.clear();
+    return true;
+}
+
+bool execute(QSqlDatabase db, const QString &sql, const QVariantList &values, QString *error,
+             int *rowsAffected)
+{
+    Statement statement(db, sql);
+    const bool ok = statement.exec(values);
+    if (!ok && error)
+        *error = statement.lastError();
+    if (rowsAffected)
+        *rowsAffected = statement.rowsAffected();
+    return ok;
+}
+
+Transaction::Transaction(QSqlDatabase db) : m_db(db)
+{
+    m_active = m_db.transaction();
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    if (m_db.commit())
+        return true;
+    m_db.rollback();
+    return false;
+}
+
+void Transaction::rollback()
+{
+    if (m_active) {
+        m_active = false;
+        m_db.rollback();
+    }
+}
+
+} // namespace exam

@@ -1,0 +1,213 @@
+#include "db/recordset.h"
+#include "db/statement.h"
+#include "tests/support/testsupport.h"
+
+#include <QTest>
+
+using namespace exam;
+using namespace exam::test;
+
+// Snapshots and bound statements through both ODBC drivers.
+class TestRecordset : public QObject
+{
+    Q_OBJECT
+private slots:
+    void snapshot_data() { addSchoolKindRows(); }
+    void snapshot();
+    void roundTrip_data() { addSchoolKindRows(); }
+    void roundTrip();
+    void nonAsciiColumnNames_data() { addSchoolKindRows(); }
+    void nonAsciiColumnNames();
+    void failedQueryGivesNothing_data() { addSchoolKindRows(); }
+    void failedQueryGivesNothing();
+    void findKeepsRowOrder();
+    void findOnLargeSnapshot();
+    void transactionRollsBack();
+
+private:
+    std::unique_ptr<SchoolDb> makeSchool();
+};
+
+std::unique_ptr<SchoolDb> TestRecordset::makeSchool()
+{
+    QFETCH(QString, school);
+    QString whyNot;
+    auto db = SchoolDb::create(schoolKindFromName(school), &whyNot);
+    if (!db)
+        qWarning().noquote() << whyNot;
+    return db;
+}
+
+void TestRecordset::snapshot()
+{
+    auto school = makeSchool();
+    QVERIFY(school);
+    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {QStringLiteral("0001")}));
+    const QStringList cols{QStringLiteral("subno"), QStringLiteral("scname"), QStringLiteral("schno")};
+    QVERIFY(school->insert(QStringLiteral("subdat"), cols, {QStringLiteral("A01"), QStringLiteral("國文"), QStringLiteral("1")}));
+    QVERIFY(school->insert(QStringLiteral("subdat"), cols, {QStringLiteral("A02"), QVariant(), QStringLiteral("1")}));
+    QVERIFY(school->insert(QStringLiteral("subdat"), cols, {QStringLiteral("A03"), QStringLiteral(""), QStringLiteral("1")}));
+    MarkingFolder marking;
+    auto session = openSession(*school, marking);
+    QVERIFY(session);
+    QCOMPARE(session->SchoolNo, QStringLiteral("0001"));
+
+    auto rs = OpenRecordset(session->SchoolConnection(),
+                            QStringLiteral("select subno, scname from subdat where schno=? order by subno"),
+                            {QStringLiteral("1")});
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), 3); // exact before the first row is read
+    QCOMPARE(rs->text(QStringLiteral("SCNAME")), QStringLiteral("國文"));
+    rs->MoveNext();
+    QVERIFY(rs->isNull(QStringLiteral("scname")));
+    QCOMPARE(rs->text(QStringLiteral("scname")), QStringLiteral(""));
+    rs->MoveNext();
+    QVERIFY(!rs->isNull(QStringLiteral("scname")));
+    QCOMPARE(rs->text(QStringLiteral("scname")), QStringLiteral(""));
+    rs->MoveNext();
+    QVERIFY(rs->atEnd());
+    rs->MoveFirst();
+    QVERIFY(rs->Find(QStringLiteral("subno"), QStringLiteral("A03")));
+    QCOMPARE(rs->position(), 2);
+    QVERIFY(!rs->Find(QStringLiteral("subno"), QStringLiteral("A01"))); // forward only
+    QVERIFY(rs->atEnd());
+}
+
+void TestRecordset::roundTrip()
+{
+    auto school = makeSchool();
+    QVERIFY(school);
+    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {QStringLiteral("0001")}));
+    MarkingFolder marking;
+    auto session = openSession(*school, marking);
+    QVERIFY(session);
+
+    const QStringList names{QStringLiteral("王&#22531;明"), QStringLiteral("O'Brien 歐"),
+                            QStringLiteral("'); delete from student; --"),
+                            QStringLiteral("back\\slash \"q\""), QStringLiteral("碁銹€")};
+    Statement insert(session->SchoolConnection(),
+                     QStringLiteral("insert into student(stdno, name, year11) values (?, ?, ?)"));
+    QVERIFY2(insert.isPrepared(), qPrintable(insert.lastError()));
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY2(insert.exec({QString::number(i), names.at(i), QVariant()}), qPrintable(insert.lastError()));
+    // A null QString means the empty text, never NULL.
+    QVERIFY(insert.exec({QStringLiteral("9"), QString(), QVariant()}));
+
+    auto rs = OpenRecordset(session->SchoolConnection(),
+                            QStringLiteral("select stdno, name, year11 from student order by stdno"));
+    QVERIFY(rs);
+    QCOMPARE(rs->RecordCount(), names.size() + 1);
+    for (const QString &name : names) {
+        QCOMPARE(rs->text(QStringLiteral("name")), name);
+        QVERIFY(rs->isNull(QStringLiteral("year11")));
+        rs->MoveNext();
+    }
+    QVERIFY(!rs->isNull(QStringLiteral("name")));
+    QCOMPARE(rs->text(QStringLiteral("name")), QStringLiteral(""));
+
+    // Found by a bound value holding quotes, on the server's side.
+    auto found = OpenRecordset(session->SchoolConnection(),
+                               QStringLiteral("select stdno from student where name=?"),
+                               {names.at(2)});
+    QVERIFY(found);
+    QCOMPARE(found->RecordCount(), 1);
+    QCOMPARE(found->text(QStringLiteral("stdno")), QStringLiteral("2"));
+}
+
+void TestRecordset::nonAsciiColumnNames()
+{
+    auto school = makeSchool();
+    QVERIFY(school);
+    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {QStringLiteral("0001")}));
+    QVERIFY(school->insert(QStringLiteral("z_ugroup"), {QStringLiteral("類組碼"), QStringLiteral("類組名稱")},
+                           {QStringLiteral("3"), QStringLiteral("自然組")}));
+    MarkingFolder marking;
+    auto session = openSession(*school, marking);
+    QVERIFY(session);
+    auto rs = OpenRecordset(session->SchoolConnection(), QStringLiteral("SELECT * From z_ugroup"));
+    QVERIFY(rs);
+    QCOMPARE(rs->columns(), QStringList({QStringLiteral("類組碼"), QStringLiteral("類組名稱")}));
+    QCOMPARE(rs->text(QStringLiteral("類組名稱")), QStringLiteral("自然組"));
+}
+
+void TestRecordset::failedQueryGivesNothing()
+{
+    auto school = makeSchool();
+    QVERIFY(school);
+    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {QStringLiteral("0001")}));
+    MarkingFolder marking;
+    auto session = openSession(*school, marking);
+    QVERIFY(session);
+    QString error;
+    auto rs = OpenRecordset(session->SchoolConnection(), QStringLiteral("select * from no_such_table"),
+                            {}, &error);
+    QVERIFY(!rs);
+    QVERIFY(!error.isEmpty());
+    // The connection stays usable.
+    QVERIFY(OpenRecordset(session->SchoolConnection(), QStringLiteral("select * from basbas")));
+}
+
+void TestRecordset::findKeepsRowOrder()
+{
+    QVector<QVector<QVariant>> rows;
+    for (const char *key : {"b", "a", "b", "c", "b"})
+        rows.append({QString::fromLatin1(key), rows.size()});
+    Recordset rs({QStringLiteral("key1"), QStringLiteral("n")}, rows);
+    QVERIFY(rs.Find(QStringLiteral("key1"), QStringLiteral("b")));
+    QCOMPARE(rs.value(QStringLiteral("n")).toInt(), 0);
+    rs.MoveNext();
+    QVERIFY(rs.Find(QStringLiteral("key1"), QStringLiteral("b")));
+    QCOMPARE(rs.value(QStringLiteral("n")).toInt(), 2);
+    QVERIFY(rs.Find(QStringLiteral("key1"), QStringLiteral("b"))); // the current row matches
+    QCOMPARE(rs.position(), 2);
+    rs.MoveFirst();
+    QVERIFY(rs.Find(QStringLiteral("KEY1"), QStringLiteral("c")));
+    QCOMPARE(rs.position(), 3);
+    QVERIFY(!rs.Find(QStringLiteral("key1"), QStringLiteral("B"))); // exact text
+    QVERIFY(!rs.Find(QStringLiteral("missing"), QStringLiteral("b")));
+    QVERIFY(rs.atEnd());
+}
+
+void TestRecordset::findOnLargeSnapshot()
+{
+    // One search per row over a large snapshot must not rescan from the first row each time;
+    // 200,000 searches finish at once with the index (a scan would take minutes).
+    const int n = 200000;
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i)
+        rows.append({QString::number(i)});
+    Recordset rs({QStringLiteral("key1")}, rows);
+    for (int i = n - 1; i >= 0; --i) {
+        rs.MoveFirst();
+        QVERIFY(rs.Find(QStringLiteral("key1"), QString::number(i)));
+        QCOMPARE(rs.position(), i);
+    }
+}
+
+void TestRecordset::transactionRollsBack()
+{
+    MarkingFolder marking;
+    QVERIFY(marking.isValid());
+    {
+        Transaction t(marking.db());
+        QVERIFY(t.isActive());
+        QVERIFY(execute(marking.db(), QStringLiteral("insert into class(class) values (?)"),
+                        {QStringLiteral("101")}));
+    } // not committed
+    QCOMPARE(marking.rows(QStringLiteral("select count(*) from class")).at(0).at(0), QStringLiteral("0"));
+    {
+        Transaction t(marking.db());
+        QVERIFY(execute(marking.db(), QStringLiteral("insert into class(class) values (?)"),
+                        {QStringLiteral("101")}));
+        QVERIFY(t.commit());
+    }
+    QCOMPARE(marking.rows(QStringLiteral("select count(*) from class")).at(0).at(0), QStringLiteral("1"));
+    QString error;
+    QVERIFY(!execute(marking.db(), QStringLiteral("insert into class(class) values (?)"),
+                     {QStringLiteral("1011")}, &error)); // wider than the column
+    QVERIFY(!error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestRecordset)
+#include "tst_recordset.moc"

@@ -1,0 +1,328 @@
+#include "tests/support/testsupport.h"
+
+#include "db/connstring.h"
+#include "tools/devdata/devdata.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+#include <QUuid>
+
+namespace exam::test {
+
+namespace {
+
+QAtomicInt fixtureCounter;
+
+QString nextConnectionName(const char *what)
+{
+    return QStringLiteral("fixture-%1-%2")
+        .arg(QLatin1String(what))
+        .arg(fixtureCounter.fetchAndAddRelaxed(1));
+}
+
+void dropConnection(const QString &name)
+{
+    if (name.isEmpty() || !QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+bool execOn(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql)) {
+        qWarning().noquote() << "prepare failed:" << sql << query.lastError().text();
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec()) {
+        qWarning().noquote() << "exec failed:" << sql << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QVector<QStringList> rowsOn(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QVector<QStringList> result;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        qWarning().noquote() << "prepare failed:" << sql << query.lastError().text();
+        return result;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec()) {
+        qWarning().noquote() << "query failed:" << sql << query.lastError().text();
+        return result;
+    }
+    const int width = query.record().count();
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < width; ++i) {
+            const QVariant v = query.value(i);
+            row.append(v.isNull() ? QStringLiteral("<null>") : v.toString());
+        }
+        result.append(row);
+    }
+    return result;
+}
+
+QString pgAdminConnectionString(const QString &database)
+{
+    Settings s;
+    s.ServerName = qEnvironmentVariable("EXAM_TEST_PG_DSN");
+    s.DbUser = qEnvironmentVariable("EXAM_TEST_PG_USER");
+    s.DbPassword = qEnvironmentVariable("EXAM_TEST_PG_PASSWORD");
+    s.DatabaseName = database;
+    return qtOdbcDatabaseName(schoolConnectionString(s));
+}
+
+} // namespace
+
+QString schoolKindName(SchoolKind kind)
+{
+    return kind == SchoolKind::Sqlite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+}
+
+SchoolKind schoolKindFromName(const QString &name)
+{
+    return name == QLatin1String("postgres") ? SchoolKind::Postgres : SchoolKind::Sqlite;
+}
+
+void addSchoolKindRows(const char *prefix)
+{
+    QTest::addColumn<QString>("school");
+    for (SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+        const QString name = schoolKindName(kind);
+        const QByteArray tag =
+            prefix ? QByteArray(prefix) + '/' + name.toLatin1() : name.toLatin1();
+        QTest::newRow(tag.constData()) << name;
+    }
+}
+
+std::unique_ptr<SchoolDb> SchoolDb::create(SchoolKind kind, QString *whyNot)
+{
+    std::unique_ptr<SchoolDb> school(new SchoolDb);
+    school->m_kind = kind;
+    school->m_connection = nextConnectionName("school");
+    auto fail = [&](const QString &reason) {
+        if (whyNot)
+            *whyNot = reason;
+        return std::unique_ptr<SchoolDb>();
+    };
+
+    if (kind == SchoolKind::Sqlite) {
+        if (qEnvironmentVariableIsEmpty("EXAM_TEST_SQLITE_DSN"))
+            return fail(QStringLiteral("no ODBC data sources: run under scripts/with-test-env.sh"));
+        school->m_dir = std::make_unique<QTemporaryDir>();
+        school->m_sqliteFile = school->m_dir->filePath(QStringLiteral("school.db"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), school->m_connection);
+        db.setDatabaseName(school->m_sqliteFile);
+        if (!db.open())
+            return fail(db.lastError().text());
+    } else {
+        if (qEnvironmentVariableIsEmpty("EXAM_TEST_PG_DSN"))
+            return fail(QStringLiteral("no PostgreSQL test server: run under scripts/with-test-env.sh"));
+        school->m_pgDatabase =
+            QStringLiteral("school_") +
+            QUuid::createUuid().toString(QUuid::Id128).left(16);
+        const QString admin = nextConnectionName("pgadmin");
+        bool created = false;
+        QString error;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), admin);
+            db.setDatabaseName(pgAdminConnectionString(QString()));
+            if (db.open()) {
+                QSqlQuery query(db);
+                created = query.exec(QStringLiteral("CREATE DATABASE ") + school->m_pgDatabase);
+                if (!created)
+                    error = query.lastError().text();
+            } else {
+                error = db.lastError().text();
+            }
+        }
+        dropConnection(admin);
+        if (!created)
+            return fail(error);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), school->m_connection);
+        db.setDatabaseName(pgAdminConnectionString(school->m_pgDatabase));
+        if (!db.open())
+            return fail(db.lastError().text());
+    }
+    QString error;
+    if (!devdata::createSchoolSchema(school->db(), &error))
+        return fail(error);
+    return school;
+}
+
+SchoolDb::~SchoolDb()
+{
+    dropConnection(m_connection);
+    if (!m_pgDatabase.isEmpty()) {
+        const QString admin = nextConnectionName("pgadmin");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), admin);
+            db.setDatabaseName(pgAdminConnectionString(QString()));
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_pgDatabase +
+                           QStringLiteral(" WITH (FORCE)"));
+            }
+        }
+        dropConnection(admin);
+    }
+}
+
+Settings SchoolDb::connectionSettings() const
+{
+    Settings s;
+    if (m_kind == SchoolKind::Sqlite) {
+        s.ServerName = qEnvironmentVariable("EXAM_TEST_SQLITE_DSN");
+        s.DatabaseName = m_sqliteFile;
+    } else {
+        s.ServerName = qEnvironmentVariable("EXAM_TEST_PG_DSN");
+        s.DatabaseName = m_pgDatabase;
+        s.DbUser = qEnvironmentVariable("EXAM_TEST_PG_USER");
+        s.DbPassword = qEnvironmentVariable("EXAM_TEST_PG_PASSWORD");
+    }
+    return s;
+}
+
+QSqlDatabase SchoolDb::db() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool SchoolDb::exec(const QString &sql, const QVariantList &values)
+{
+    return execOn(db(), sql, values);
+}
+
+bool SchoolDb::insert(const QString &table, const QStringList &columns, const QVariantList &values)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    return exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                values);
+}
+
+QVector<QStringList> SchoolDb::rows(const QString &sql, const QVariantList &values) const
+{
+    return rowsOn(db(), sql, values);
+}
+
+MarkingFolder::MarkingFolder() : m_connection(nextConnectionName("marking"))
+{
+    if (!m_dir.isValid())
+        return;
+    QString error;
+    if (!devdata::createMarkingDatabase(markingFile(), &error)) {
+        qWarning().noquote() << "cannot create the marking database:" << error;
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    db.setDatabaseName(markingFile());
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    m_ok = db.open();
+}
+
+MarkingFolder::~MarkingFolder()
+{
+    dropConnection(m_connection);
+}
+
+QString MarkingFolder::path() const
+{
+    return m_dir.path();
+}
+
+QString MarkingFolder::markingFile() const
+{
+    return m_dir.filePath(QStringLiteral("exam.mdb"));
+}
+
+QSqlDatabase MarkingFolder::db() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+bool MarkingFolder::exec(const QString &sql, const QVariantList &values)
+{
+    return execOn(db(), sql, values);
+}
+
+QVector<QStringList> MarkingFolder::rows(const QString &sql, const QVariantList &values) const
+{
+    return rowsOn(db(), sql, values);
+}
+
+std::unique_ptr<Session> openSession(const SchoolDb &school, const MarkingFolder &marking)
+{
+    auto session = std::make_unique<Session>();
+    static_cast<Settings &>(*session) = school.connectionSettings();
+    session->AppPath = marking.path();
+    session->SchoolYear = QStringLiteral("94");
+    session->Semester = QStringLiteral("1");
+    session->ExamNo = QStringLiteral("1");
+    session->ExamName = QStringLiteral("定期評量一");
+    session->AdminPassword = QStringLiteral("5209");
+    session->fillExamNames();
+    session->buildSchoolConnString();
+    session->LoadSchoolNumber();
+    if (!session->SchoolConnected) {
+        qWarning().noquote() << "school database:" << session->lastSchoolError();
+        return nullptr;
+    }
+    QString error;
+    if (!session->openExamConnection(&error)) {
+        qWarning().noquote() << "marking database:" << error;
+        return nullptr;
+    }
+    return session;
+}
+
+int RecordingUi::message(const QString &text, int flags)
+{
+    messages.append({text, flags});
+    if (!windowEnabled)
+        ++disabledMessages;
+    if (!answers.isEmpty())
+        return answers.takeFirst();
+    if ((flags & 7) == MbYesNoCancel || (flags & 7) == MbYesNo)
+        return defaultAnswer == IdOk ? IdYes : defaultAnswer;
+    return IdOk;
+}
+
+void RecordingUi::setProgressVisible(bool visible)
+{
+    progressVisible = visible;
+    if (visible)
+        progressTexts.append(QString());
+}
+
+void RecordingUi::setProgress(qint64 value, qint64 maximum)
+{
+    progressTexts.append(progressText(value, maximum));
+}
+
+QStringList RecordingUi::texts() const
+{
+    QStringList result;
+    for (const Message &m : messages)
+        result.append(m.text);
+    return result;
+}
+
+} // namespace exam::test
