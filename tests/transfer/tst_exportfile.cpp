@@ -1,0 +1,349 @@
+// The score export to the term's CSV file, against an SQLite marking database.
+#include "db/session.h"
+#include "tests/support/testsupport.h"
+#include "transfer/texts.h"
+#include "transfer/transfers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace exam;
+using namespace exam::test;
+
+namespace {
+
+// 學年,學期,學號 in code page 950
+const QByteArray HeaderStart = QByteArray::fromHex("BEC7A67E2CBEC7B4C12CBEC7B8B9");
+
+struct Fixture
+{
+    std::unique_ptr<SchoolDb> school;
+    MarkingFolder marking;
+    std::unique_ptr<Session> session;
+    RecordingUi ui;
+
+    void addRosterRow(const QString &sid, const QString &sub, const QString &cls,
+                      const QString &seat, const QVariant &score2, const QVariant &abs,
+                      const QVariant &upload = 1,
+                      const QString &table = QStringLiteral("periodical1"))
+    {
+        QVERIFY(marking.exec(QStringLiteral("insert into ") + table +
+                                 QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,"
+                                                "examsnot,score2,abs,upload) "
+                                                "values(?,?,?,?,'某生',?,'T01','00','0',?,?,?)"),
+                             {sid, cls, seat, cls + seat, sub, score2, abs, upload}));
+    }
+    QString filePath(const QString &name = QStringLiteral("09411.csv")) const
+    {
+        return marking.path() + QLatin1Char('/') + name;
+    }
+    QByteArray file(const QString &name = QStringLiteral("09411.csv")) const
+    {
+        QFile f(filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void writeFile(const QByteArray &content)
+    {
+        QFile f(filePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QString doneText(const QString &name = QStringLiteral("09411.csv"),
+                     const QString &prefix = QStringLiteral("94學年第1學期定期評量一")) const
+    {
+        return prefix + texts::FileDone + QStringLiteral("\r\n") + texts::FileWord +
+               QDir::toNativeSeparators(filePath(name));
+    }
+    int mergeRows() const
+    {
+        return marking.rows(QStringLiteral("select count(*) from merge")).value(0).value(0).toInt();
+    }
+    // A small finished export: two subjects, three students.
+    void fillSmall()
+    {
+        const QString a = QStringLiteral("123456");
+        const QString b = QStringLiteral("234567");
+        // Classes and seats run against student numbers; the lines follow the numbers.
+        addRosterRow(QStringLiteral("S002"), a, QStringLiteral("101"), QStringLiteral("01"), 87, 0);
+        addRosterRow(QStringLiteral("S001"), a, QStringLiteral("102"), QStringLiteral("01"), 0, 0);
+        addRosterRow(QStringLiteral("S003"), a, QStringLiteral("103"), QStringLiteral("01"),
+                     QVariant(), 0);
+        addRosterRow(QStringLiteral("S002"), b, QStringLiteral("101"), QStringLiteral("01"), 70, 1);
+        addRosterRow(QStringLiteral("S001"), b, QStringLiteral("102"), QStringLiteral("01"), 84.5,
+                     0, 2);
+        addRosterRow(QStringLiteral("S003"), b, QStringLiteral("103"), QStringLiteral("01"), 66,
+                     QVariant());
+        // Not ready: not exported.
+        addRosterRow(QStringLiteral("S004"), b, QStringLiteral("103"), QStringLiteral("02"), 99, 0,
+                     0);
+    }
+};
+
+const QByteArray SmallFile = HeaderStart + QByteArray(",123456,234567\r\n"
+                                                      "94,1,S001,0,84\r\n"
+                                                      "94,1,S002,87,\r\n"
+                                                      "94,1,S003,0,");
+
+} // namespace
+
+#define OPEN_FIXTURE(f)                                                                            \
+    Fixture f;                                                                                     \
+    {                                                                                              \
+        QString whyNot;                                                                            \
+        f.school = SchoolDb::create(SchoolKind::Sqlite, &whyNot);                                  \
+        if (!f.school)                                                                             \
+            QSKIP(qPrintable(whyNot));                                                             \
+        QVERIFY(f.marking.isValid());                                                              \
+        f.session = openSession(*f.school, f.marking);                                             \
+        QVERIFY(f.session);                                                                        \
+    }
+
+class TestExportFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void smallFile()
+    {
+        OPEN_FIXTURE(f);
+        f.fillSmall();
+        ExportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.file(), SmallFile);
+        QCOMPARE(f.ui.texts(), QStringList{f.doneText()});
+        QCOMPARE(f.ui.lastFlags(), int(MbOk));
+        QCOMPARE(f.marking.rows(QStringLiteral("select examno,scorea1,scoreb1,scorec1,scoret1 "
+                                               "from merge order by examno")),
+                 (QVector<QStringList>{
+                     {QStringLiteral("S001"), QStringLiteral("0"), QStringLiteral("84"),
+                      QStringLiteral("-9"), QStringLiteral("-9")},
+                     {QStringLiteral("S002"), QStringLiteral("87"), QStringLiteral("-9"),
+                      QStringLiteral("-9"), QStringLiteral("-9")},
+                     {QStringLiteral("S003"), QStringLiteral("0"), QStringLiteral("-9"),
+                      QStringLiteral("-9"), QStringLiteral("-9")},
+                 }));
+        QVERIFY(f.ui.windowEnabled);
+        QVERIFY(!f.ui.progressVisible);
+        QVERIFY(!f.ui.waitCursor);
+        QCOMPARE(f.ui.progressTexts.last(), QStringLiteral("000003/000003"));
+        // The roster is only read.
+        QCOMPARE(f.marking
+                     .rows(QStringLiteral("select count(*) from periodical1 where "
+                                          "upload=1"))
+                     .value(0)
+                     .value(0),
+                 QStringLiteral("5"));
+    }
+
+    // Name from the three-digit year, the semester and the assessment; lines carry the year
+    // as set. A single student gives exactly two lines, a missing subject an empty field.
+    void nameAndSingleStudent()
+    {
+        OPEN_FIXTURE(f);
+        f.session->SchoolYear = QStringLiteral("95");
+        f.session->ExamNo = QStringLiteral("2");
+        f.session->ExamName = QStringLiteral("定期評量二");
+        f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
+                       QStringLiteral("01"), 100, 0, 1, QStringLiteral("periodical2"));
+        f.addRosterRow(QStringLiteral("S002"), QStringLiteral("999999"), QStringLiteral("101"),
+                       QStringLiteral("02"), 50, 0, 1);
+        ExportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.file(QStringLiteral("09512.csv")),
+                 HeaderStart + QByteArray(",123456\r\n95,1,S001,100"));
+        QCOMPARE(f.ui.lastText(), f.doneText(QStringLiteral("09512.csv"),
+                                             QStringLiteral("95學年第1學期定期評量二")));
+    }
+
+    void rounding_data()
+    {
+        QTest::addColumn<QVariant>("score2");
+        QTest::addColumn<QVariant>("abs");
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("84.5 to even") << QVariant(84.5) << QVariant(0) << QByteArray("84");
+        QTest::newRow("85.5 to even") << QVariant(85.5) << QVariant(0) << QByteArray("86");
+        QTest::newRow("84.6") << QVariant(84.6) << QVariant(0) << QByteArray("85");
+        QTest::newRow("zero") << QVariant(0) << QVariant(0) << QByteArray("0");
+        QTest::newRow("null score") << QVariant() << QVariant(0) << QByteArray("0");
+        QTest::newRow("text score")
+            << QVariant(QStringLiteral("75.5分")) << QVariant(0) << QByteArray("76");
+        QTest::newRow("absent") << QVariant(90) << QVariant(1) << QByteArray();
+        QTest::newRow("null absent mark") << QVariant(90) << QVariant() << QByteArray();
+        QTest::newRow("absent mark 2") << QVariant(90) << QVariant(2) << QByteArray();
+    }
+    void rounding()
+    {
+        QFETCH(QVariant, score2);
+        QFETCH(QVariant, abs);
+        QFETCH(QByteArray, field);
+        OPEN_FIXTURE(f);
+        f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
+                       QStringLiteral("01"), score2, abs);
+        ExportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.file(), HeaderStart + QByteArray(",123456\r\n94,1,S001,") + field);
+    }
+
+    void secondRunOverwrites()
+    {
+        OPEN_FIXTURE(f);
+        f.fillSmall();
+        ExportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.file(), SmallFile);
+        f.marking.exec(QStringLiteral("update periodical1 set score2=91 where sid='S003' and "
+                                      "sub='123456'"));
+        ExportScoresToFile(*f.session, f.ui);
+        QByteArray expected = SmallFile;
+        expected.replace("94,1,S003,0,", "94,1,S003,91,");
+        QCOMPARE(f.file(), expected);
+        QCOMPARE(f.ui.texts(), (QStringList{f.doneText(), f.doneText()}));
+        // Nothing but the file itself is left in the folder.
+        QCOMPARE(QDir(f.marking.path()).entryList({QStringLiteral("*.csv*")}, QDir::Files),
+                 QStringList{QStringLiteral("09411.csv")});
+    }
+
+    void nothingToExport()
+    {
+        OPEN_FIXTURE(f);
+        f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
+                       QStringLiteral("01"), 80, 0, 0);
+        f.marking.exec(QStringLiteral("insert into merge(examno,scorea1) values('OLD',1)"));
+        ExportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.ui.texts(),
+                 QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileNothing});
+        QCOMPARE(f.ui.lastFlags(), int(MbInformation));
+        QVERIFY(!QFile::exists(f.filePath()));
+        QCOMPARE(f.mergeRows(), 0);
+        QVERIFY(f.ui.windowEnabled);
+    }
+
+    // Twenty subjects fit the file; the twenty-first is refused before anything is written.
+    void subjectLimit_data()
+    {
+        QTest::addColumn<int>("subjects");
+        QTest::newRow("20") << 20;
+        QTest::newRow("21") << 21;
+    }
+    void subjectLimit()
+    {
+        QFETCH(int, subjects);
+        OPEN_FIXTURE(f);
+        QByteArray header = HeaderStart;
+        QByteArray line = "94,1,S001";
+        for (int i = 1; i <= subjects; ++i) {
+            const QString sub = QStringLiteral("1000%1").arg(i, 2, 10, QLatin1Char('0'));
+            f.addRosterRow(QStringLiteral("S001"), sub, QStringLiteral("101"), QStringLiteral("01"),
+                           40 + i, 0);
+            header += ',' + sub.toLatin1();
+            line += ',' + QByteArray::number(40 + i);
+        }
+        f.writeFile("previous");
+        f.marking.exec(QStringLiteral("insert into merge(examno,scorea1) values('OLD',1)"));
+        ExportScoresToFile(*f.session, f.ui);
+        if (subjects <= 20) {
+            QCOMPARE(f.file(), header + "\r\n" + line);
+            QCOMPARE(f.ui.lastText(), f.doneText());
+            return;
+        }
+        QCOMPARE(f.ui.texts(), QStringList{QStringLiteral("94學年第1學期定期評量一") +
+                                           texts::FileTooManySubjects.arg(21)});
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+        QCOMPARE(f.file(), QByteArray("previous"));
+        QCOMPARE(f.marking.rows(QStringLiteral("select examno from merge")),
+                 QVector<QStringList>{{QStringLiteral("OLD")}});
+    }
+
+    // A value code page 950 cannot hold is named; the previous file stays.
+    void unencodable_data()
+    {
+        QTest::addColumn<QString>("sid");
+        QTest::addColumn<QString>("sub");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("student number")
+            << QStringLiteral("S00\u0E01") << QStringLiteral("123456") << QStringLiteral("\u0E01");
+        QTest::newRow("subject code")
+            << QStringLiteral("S001") << QStringLiteral("12345\u00E9") << QStringLiteral("\u00E9");
+    }
+    void unencodable()
+    {
+        QFETCH(QString, sid);
+        QFETCH(QString, sub);
+        QFETCH(QString, character);
+        OPEN_FIXTURE(f);
+        f.addRosterRow(QStringLiteral("S000"), QStringLiteral("123456"), QStringLiteral("101"),
+                       QStringLiteral("01"), 80, 0);
+        f.addRosterRow(sid, sub, QStringLiteral("101"), QStringLiteral("02"), 80, 0);
+        f.writeFile("previous");
+        ExportScoresToFile(*f.session, f.ui);
+        const QString value = sid.contains(character) ? sid : sub;
+        QCOMPARE(f.ui.texts(), QStringList{QStringLiteral("94學年第1學期定期評量一") +
+                                           texts::FileUnencodable.arg(value, character)});
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+        QCOMPARE(f.file(), QByteArray("previous"));
+        QCOMPARE(QDir(f.marking.path()).entryList({QStringLiteral("*.csv*")}, QDir::Files),
+                 QStringList{QStringLiteral("09411.csv")});
+    }
+
+    // A refused pivot row makes the file incomplete: no success, no file replaced.
+    void refusedPivotRow()
+    {
+        OPEN_FIXTURE(f);
+        f.fillSmall();
+        f.writeFile("previous");
+        QVERIFY(f.marking.exec(
+            QStringLiteral("create trigger refuse before update on merge when new.examno='S003' "
+                           "begin select raise(abort,'refused'); end")));
+        ExportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.ui.texts(),
+                 QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileError +
+                             QStringLiteral("\r\n") + texts::RowsRefused.arg(1)});
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+        QCOMPARE(f.file(), QByteArray("previous"));
+    }
+
+    // The file cannot be put in place: error, and the run still tidies up.
+    void fileCannotBeWritten()
+    {
+        OPEN_FIXTURE(f);
+        f.fillSmall();
+        QVERIFY(QDir(f.marking.path()).mkdir(QStringLiteral("09411.csv")));
+        ExportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.ui.texts(),
+                 QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileError});
+        QCOMPARE(f.ui.lastFlags(), int(MbInformation));
+        QVERIFY(QFileInfo(f.filePath()).isDir());
+        QVERIFY(f.ui.windowEnabled);
+        QVERIFY(!f.ui.progressVisible);
+    }
+
+    void queryFails()
+    {
+        OPEN_FIXTURE(f);
+        f.marking.exec(QStringLiteral("insert into merge(examno,scorea1) values('OLD',1)"));
+        QVERIFY(f.marking.exec(QStringLiteral("drop table periodical1")));
+        ExportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.ui.texts(),
+                 QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileError});
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+        QCOMPARE(f.mergeRows(), 1);
+        QVERIFY(f.ui.windowEnabled);
+    }
+
+    void noAssessment_data()
+    {
+        QTest::addColumn<QString>("examNo");
+        for (const char *no : {"0", "4", "1 or 1=1"})
+            QTest::newRow(no) << QString::fromLatin1(no);
+    }
+    void noAssessment()
+    {
+        QFETCH(QString, examNo);
+        OPEN_FIXTURE(f);
+        f.fillSmall();
+        f.session->ExamNo = examNo;
+        ExportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.ui.texts(), QStringList{texts::NoAssessmentChosen});
+        QVERIFY(QDir(f.marking.path()).entryList({QStringLiteral("*.csv")}).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExportFile)
+#include "tst_exportfile.moc"

@@ -1,0 +1,331 @@
+// The score export to the school database's assessment records, against a school database of
+// each kind and an SQLite marking database.
+#include "db/session.h"
+#include "tests/support/testsupport.h"
+#include "transfer/texts.h"
+#include "transfer/transfers.h"
+
+#include <functional>
+#include <QTest>
+
+using namespace exam;
+using namespace exam::test;
+
+namespace {
+
+const QString Prefix = QStringLiteral("94學年第1學期定期評量一");
+
+// Another program sets rows ready while the export runs: at the first row it handles.
+class MeddlingUi : public RecordingUi
+{
+public:
+    std::function<void()> onFirstPump;
+    void pumpEvents() override
+    {
+        RecordingUi::pumpEvents();
+        if (onFirstPump) {
+            onFirstPump();
+            onFirstPump = nullptr;
+        }
+    }
+};
+
+struct Fixture
+{
+    std::unique_ptr<SchoolDb> school;
+    MarkingFolder marking;
+    std::unique_ptr<Session> session;
+    MeddlingUi ui;
+
+    void addRosterRow(const QString &sid, const QString &sub, const QString &cls,
+                      const QString &seat, const QVariant &score2, const QVariant &abs,
+                      const QVariant &upload, const QString &table = QStringLiteral("periodical1"))
+    {
+        QVERIFY(marking.exec(QStringLiteral("insert into ") + table +
+                                 QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,"
+                                                "examsnot,score2,abs,upload) "
+                                                "values(?,?,?,?,'某生',?,'T01','00','0',?,?,?)"),
+                             {sid, cls, seat, cls + seat, sub, score2, abs, upload}));
+    }
+    void addRecord(const QString &stdno, const QString &subno,
+                   const QString &seyear = QStringLiteral("094"),
+                   const QString &sesem = QStringLiteral("1"))
+    {
+        QVERIFY(school->insert(QStringLiteral("per_niegen"),
+                               {QStringLiteral("stdno"), QStringLiteral("subno"),
+                                QStringLiteral("seyear"), QStringLiteral("sesem")},
+                               {stdno, subno, seyear, sesem}));
+    }
+    // Score columns s1grade..s3grade of one record, each as whole number or "<null>".
+    QString grades(const QString &stdno, const QString &subno,
+                   const QString &seyear = QStringLiteral("094"),
+                   const QString &sesem = QStringLiteral("1")) const
+    {
+        const auto rows = school->rows(
+            QStringLiteral("select s1grade,s2grade,s3grade from per_niegen where stdno=? and "
+                           "subno=? and seyear=? and sesem=?"),
+            {stdno, subno, seyear, sesem});
+        if (rows.size() != 1)
+            return QStringLiteral("%1 records").arg(rows.size());
+        QStringList values;
+        for (const QString &v : rows.first())
+            values.append(v == QLatin1String("<null>") ? v : QString::number(v.toDouble()));
+        return values.join(QLatin1Char('|'));
+    }
+    QStringList uploads(const QString &table = QStringLiteral("periodical1")) const
+    {
+        QStringList result;
+        for (const QStringList &row : marking.rows(QStringLiteral("select sid,sub,upload from ") +
+                                                   table + QStringLiteral(" order by sid,sub")))
+            result.append(row.join(QLatin1Char('|')));
+        return result;
+    }
+};
+
+} // namespace
+
+#define OPEN_FIXTURE(f)                                                                            \
+    QFETCH(QString, school);                                                                       \
+    Fixture f;                                                                                     \
+    {                                                                                              \
+        QString whyNot;                                                                            \
+        f.school = SchoolDb::create(schoolKindFromName(school), &whyNot);                          \
+        if (!f.school)                                                                             \
+            QSKIP(qPrintable(whyNot));                                                             \
+        QVERIFY(f.marking.isValid());                                                              \
+        f.session = openSession(*f.school, f.marking);                                             \
+        QVERIFY(f.session);                                                                        \
+    }
+
+class TestExportSchool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rounding_data()
+    {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QVariant>("score2");
+        QTest::addColumn<QString>("written");
+        struct Case
+        {
+            const char *name;
+            QVariant score2;
+            const char *written;
+        };
+        const Case cases[] = {
+            {"84.5 to even 84", 84.5, "84"},
+            {"85.5 to even 86", 85.5, "86"},
+            {"0.5 to even 0", 0.5, "0"},
+            {"84.4 down", 84.4, "84"},
+            {"84.6 up", 84.6, "85"},
+            {"whole", 100, "100"},
+            {"null as 0", QVariant(), "0"},
+            {"text number", QStringLiteral(" 72.5分"), "72"},
+            {"text", QStringLiteral("缺"), "0"},
+        };
+        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+            const QString school = schoolKindName(kind);
+            for (const Case &c : cases)
+                QTest::newRow(qPrintable(school + QLatin1Char('/') + QLatin1String(c.name)))
+                    << school << c.score2 << QString::fromLatin1(c.written);
+        }
+    }
+    void rounding()
+    {
+        QFETCH(QVariant, score2);
+        QFETCH(QString, written);
+        OPEN_FIXTURE(f);
+        f.addRecord(QStringLiteral("S001"), QStringLiteral("123456"));
+        f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
+                       QStringLiteral("01"), score2, 0, 1);
+        ExportScoresToSchool(*f.session, f.ui);
+        QCOMPARE(f.grades(QStringLiteral("S001"), QStringLiteral("123456")),
+                 written + QStringLiteral("|<null>|<null>"));
+        QCOMPARE(f.uploads(), QStringList{QStringLiteral("S001|123456|2")});
+        QCOMPARE(f.ui.texts(), QStringList{Prefix + texts::ExportDone});
+        QCOMPARE(f.ui.lastFlags(), int(MbOk));
+    }
+
+    // Absent rows are not sent but count as exported; rows not ready stay out.
+    void absentAndNotReady_data() { addSchoolKindRows(); }
+    void absentAndNotReady()
+    {
+        OPEN_FIXTURE(f);
+        for (const char *sid : {"S001", "S002", "S003", "S004", "S005"})
+            f.addRecord(QLatin1String(sid), QStringLiteral("123456"));
+        const QString sub = QStringLiteral("123456");
+        f.addRosterRow(QStringLiteral("S001"), sub, QStringLiteral("101"), QStringLiteral("01"), 61,
+                       1, 1);
+        f.addRosterRow(QStringLiteral("S002"), sub, QStringLiteral("101"), QStringLiteral("02"), 62,
+                       QVariant(), 1);
+        f.addRosterRow(QStringLiteral("S003"), sub, QStringLiteral("101"), QStringLiteral("03"), 63,
+                       0, 0);
+        f.addRosterRow(QStringLiteral("S004"), sub, QStringLiteral("101"), QStringLiteral("04"), 64,
+                       0, 2);
+        f.addRosterRow(QStringLiteral("S005"), sub, QStringLiteral("101"), QStringLiteral("05"), 65,
+                       0, QVariant());
+        ExportScoresToSchool(*f.session, f.ui);
+
+        QCOMPARE(f.grades(QStringLiteral("S001"), sub), QStringLiteral("<null>|<null>|<null>"));
+        QCOMPARE(f.grades(QStringLiteral("S002"), sub), QStringLiteral("62|<null>|<null>"));
+        QCOMPARE(f.grades(QStringLiteral("S003"), sub), QStringLiteral("<null>|<null>|<null>"));
+        QCOMPARE(f.grades(QStringLiteral("S004"), sub), QStringLiteral("<null>|<null>|<null>"));
+        QCOMPARE(f.grades(QStringLiteral("S005"), sub), QStringLiteral("<null>|<null>|<null>"));
+        QCOMPARE(f.uploads(),
+                 (QStringList{QStringLiteral("S001|123456|2"), QStringLiteral("S002|123456|2"),
+                              QStringLiteral("S003|123456|0"), QStringLiteral("S004|123456|2"),
+                              QStringLiteral("S005|123456|<null>")}));
+        QCOMPARE(f.ui.progressTexts.last(), QStringLiteral("000002/000002"));
+        QCOMPARE(f.ui.lastText(), Prefix + texts::ExportDone);
+        QVERIFY(f.ui.windowEnabled);
+        QVERIFY(!f.ui.progressVisible);
+    }
+
+    // Assessment 3 writes s3grade of the three-digit school year and the semester as set.
+    void termAndColumn_data() { addSchoolKindRows(); }
+    void termAndColumn()
+    {
+        OPEN_FIXTURE(f);
+        f.session->ExamNo = QStringLiteral("3");
+        f.session->Semester = QStringLiteral("2");
+        f.session->ExamName = QStringLiteral("定期評量三");
+        const QString sid = QStringLiteral("S001");
+        const QString sub = QStringLiteral("123456");
+        f.addRecord(sid, sub, QStringLiteral("094"), QStringLiteral("2"));
+        f.addRecord(sid, sub, QStringLiteral("094"), QStringLiteral("1"));
+        f.addRecord(sid, sub, QStringLiteral("94"), QStringLiteral("2"));
+        f.addRecord(sid, QStringLiteral("234567"), QStringLiteral("094"), QStringLiteral("2"));
+        f.addRosterRow(sid, sub, QStringLiteral("101"), QStringLiteral("01"), 88, 0, 1,
+                       QStringLiteral("periodical3"));
+        f.addRosterRow(sid, sub, QStringLiteral("101"), QStringLiteral("01"), 11, 0, 1);
+        ExportScoresToSchool(*f.session, f.ui);
+
+        QCOMPARE(f.grades(sid, sub, QStringLiteral("094"), QStringLiteral("2")),
+                 QStringLiteral("<null>|<null>|88"));
+        const QString untouched = QStringLiteral("<null>|<null>|<null>");
+        QCOMPARE(f.grades(sid, sub, QStringLiteral("094"), QStringLiteral("1")), untouched);
+        QCOMPARE(f.grades(sid, sub, QStringLiteral("94"), QStringLiteral("2")), untouched);
+        QCOMPARE(
+            f.grades(sid, QStringLiteral("234567"), QStringLiteral("094"), QStringLiteral("2")),
+            untouched);
+        QCOMPARE(f.uploads(QStringLiteral("periodical3")),
+                 QStringList{QStringLiteral("S001|123456|2")});
+        QCOMPARE(f.uploads(), QStringList{QStringLiteral("S001|123456|1")});
+        QCOMPARE(f.ui.lastText(), QStringLiteral("94學年第2學期定期評量三") + texts::ExportDone);
+    }
+
+    void secondRunFindsNothing_data() { addSchoolKindRows(); }
+    void secondRunFindsNothing()
+    {
+        OPEN_FIXTURE(f);
+        f.addRecord(QStringLiteral("S001"), QStringLiteral("123456"));
+        f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
+                       QStringLiteral("01"), 70, 0, 1);
+        ExportScoresToSchool(*f.session, f.ui);
+        ExportScoresToSchool(*f.session, f.ui);
+        QCOMPARE(f.ui.texts(),
+                 (QStringList{Prefix + texts::ExportDone, Prefix + texts::ExportNothing}));
+        QCOMPARE(f.ui.lastFlags(), int(MbInformation));
+        QVERIFY(f.ui.windowEnabled);
+        QVERIFY(!f.ui.progressVisible);
+    }
+
+    // A row without an assessment record was not exported: it stays ready and is counted.
+    void missingRecord_data() { addSchoolKindRows(); }
+    void missingRecord()
+    {
+        OPEN_FIXTURE(f);
+        f.addRecord(QStringLiteral("S001"), QStringLiteral("123456"));
+        f.addRecord(QStringLiteral("S003"), QStringLiteral("123456"));
+        for (const char *sid : {"S001", "S002", "S003", "S004"})
+            f.addRosterRow(QLatin1String(sid), QStringLiteral("123456"), QStringLiteral("101"),
+                           QLatin1String(sid).right(2), 50, 0, 1);
+        ExportScoresToSchool(*f.session, f.ui);
+        QCOMPARE(f.uploads(),
+                 (QStringList{QStringLiteral("S001|123456|2"), QStringLiteral("S002|123456|1"),
+                              QStringLiteral("S003|123456|2"), QStringLiteral("S004|123456|1")}));
+        QCOMPARE(f.ui.lastText(), Prefix + texts::ExportDone + QStringLiteral("\r\n") +
+                                      texts::ExportNoRecord.arg(2));
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+    }
+
+    // A failed write keeps every row of the run ready, also those sent before it.
+    void updateFails_data() { addSchoolKindRows(); }
+    void updateFails()
+    {
+        OPEN_FIXTURE(f);
+        for (const char *sid : {"S001", "S002"}) {
+            f.addRecord(QLatin1String(sid), QStringLiteral("123456"));
+            f.addRosterRow(QLatin1String(sid), QStringLiteral("123456"), QStringLiteral("101"),
+                           QLatin1String(sid).right(2), 50, 0, 1);
+        }
+        QVERIFY(f.school->exec(
+            QStringLiteral("alter table per_niegen rename column s1grade to s1score")));
+        ExportScoresToSchool(*f.session, f.ui);
+        QCOMPARE(f.uploads(),
+                 (QStringList{QStringLiteral("S001|123456|1"), QStringLiteral("S002|123456|1")}));
+        QCOMPARE(f.ui.texts(), QStringList{Prefix + texts::ExportError});
+        QCOMPARE(f.ui.lastFlags(), int(MbInformation));
+        QVERIFY(f.ui.windowEnabled);
+    }
+
+    // Only the rows the run read are marked; a row made ready meanwhile waits for the next run.
+    void rowReadyDuringRun_data() { addSchoolKindRows(); }
+    void rowReadyDuringRun()
+    {
+        OPEN_FIXTURE(f);
+        for (const char *sid : {"S001", "S002"})
+            f.addRecord(QLatin1String(sid), QStringLiteral("123456"));
+        f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
+                       QStringLiteral("01"), 50, 0, 1);
+        f.addRosterRow(QStringLiteral("S002"), QStringLiteral("123456"), QStringLiteral("101"),
+                       QStringLiteral("02"), 60, 0, 0);
+        f.ui.onFirstPump = [&f] {
+            f.marking.exec(QStringLiteral("update periodical1 set upload=1 where sid='S002'"));
+        };
+        ExportScoresToSchool(*f.session, f.ui);
+        QCOMPARE(f.uploads(),
+                 (QStringList{QStringLiteral("S001|123456|2"), QStringLiteral("S002|123456|1")}));
+        QCOMPARE(f.grades(QStringLiteral("S002"), QStringLiteral("123456")),
+                 QStringLiteral("<null>|<null>|<null>"));
+        QCOMPARE(f.ui.lastText(), Prefix + texts::ExportDone);
+    }
+
+    void queryFails_data() { addSchoolKindRows(); }
+    void queryFails()
+    {
+        OPEN_FIXTURE(f);
+        f.session->ExamNo = QStringLiteral("2");
+        f.session->ExamName = QStringLiteral("定期評量二");
+        QVERIFY(f.marking.exec(QStringLiteral("drop table periodical2")));
+        ExportScoresToSchool(*f.session, f.ui);
+        QCOMPARE(f.ui.texts(),
+                 QStringList{QStringLiteral("94學年第1學期定期評量二") + texts::ExportError});
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+        QCOMPARE(f.ui.disabledMessages, 1);
+        QVERIFY(f.ui.windowEnabled);
+    }
+
+    void noAssessment_data()
+    {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QString>("examNo");
+        for (const char *no : {"0", "4", "1 or 1=1"})
+            QTest::newRow(no) << schoolKindName(SchoolKind::Sqlite) << QString::fromLatin1(no);
+    }
+    void noAssessment()
+    {
+        QFETCH(QString, examNo);
+        OPEN_FIXTURE(f);
+        f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
+                       QStringLiteral("01"), 50, 0, 1);
+        f.session->ExamNo = examNo;
+        ExportScoresToSchool(*f.session, f.ui);
+        QCOMPARE(f.ui.texts(), QStringList{texts::NoAssessmentChosen});
+        QCOMPARE(f.uploads(), QStringList{QStringLiteral("S001|123456|1")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExportSchool)
+#include "tst_exportschool.moc"

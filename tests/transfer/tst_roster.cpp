@@ -1,0 +1,474 @@
+// The roster import of the current assessment, against a school database of each kind and an
+// SQLite marking database.
+#include "db/session.h"
+#include "tests/support/testsupport.h"
+#include "transfer/texts.h"
+#include "transfer/transfers.h"
+
+#include <QTest>
+
+using namespace exam;
+using namespace exam::test;
+
+namespace {
+
+// Also counts how often the window was disabled.
+class CountingUi : public RecordingUi
+{
+public:
+    int disables = 0;
+    void setWindowEnabled(bool enabled) override
+    {
+        if (!enabled)
+            ++disables;
+        RecordingUi::setWindowEnabled(enabled);
+    }
+};
+
+const QString Prefix = QStringLiteral("94學年第1學期定期評量一");
+const QString RosterColumns =
+    QStringLiteral("select sid,class,seat,examno,namec,sub,tchno,gro,examsnot,score,score1,score2,"
+                   "spec from periodical1 order by sid,sub");
+
+struct Fixture
+{
+    std::unique_ptr<SchoolDb> school;
+    MarkingFolder marking;
+    std::unique_ptr<Session> session;
+    CountingUi ui;
+
+    void addSubject(const QString &subno, const QVariant &name)
+    {
+        school->insert(QStringLiteral("subdat"),
+                       {QStringLiteral("subno"), QStringLiteral("scname")}, {subno, name});
+    }
+    void addSetting(const QString &seyear, const QVariant &grade, const QString &subno,
+                    const QString &s1, const QString &s2 = QStringLiteral("0"),
+                    const QString &sesem = QStringLiteral("1"))
+    {
+        school->insert(QStringLiteral("nieset"),
+                       {QStringLiteral("seyear"), QStringLiteral("sesem"), QStringLiteral("year"),
+                        QStringLiteral("subno"), QStringLiteral("s1"), QStringLiteral("s2"),
+                        QStringLiteral("s3")},
+                       {seyear, sesem, grade, subno, s1, s2, QStringLiteral("0")});
+    }
+    void addStudent(const QString &sid, const QString &examno, const QString &name)
+    {
+        marking.exec(QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                                    "values(?,?,?,?,?,'00')"),
+                     {examno.left(3), examno.mid(3), name, sid, examno});
+    }
+    void addCourse(const QString &cls, const QString &subno, const QString &teacher)
+    {
+        marking.exec(QStringLiteral("insert into course(clsno,subjno,tchno) values(?,?,?)"),
+                     {cls, subno, teacher});
+    }
+
+    // The standard term: two subjects of grade 1, one of grade 2, and rows that must not count.
+    void fillStandard()
+    {
+        addSubject(QStringLiteral("123456"), QStringLiteral("國文"));
+        addSubject(QStringLiteral("234567"), QStringLiteral("英文"));
+        addSubject(QStringLiteral("12345"), QStringLiteral("短碼"));
+        addSubject(QStringLiteral("1234567"), QStringLiteral("長碼"));
+        addSubject(QStringLiteral("345678"), QVariant()); // no name: not examined
+        const QString y = QStringLiteral("094");
+        addSetting(y, QStringLiteral("1"), QStringLiteral("123456"), QStringLiteral("1"));
+        addSetting(y, QStringLiteral("1"), QStringLiteral("234567"), QStringLiteral("1"));
+        addSetting(y, QStringLiteral("1"), QStringLiteral("12345"), QStringLiteral("1"));
+        addSetting(y, QStringLiteral("1"), QStringLiteral("1234567"), QStringLiteral("1"));
+        addSetting(y, QStringLiteral("1"), QStringLiteral("345678"), QStringLiteral("1"));
+        addSetting(y, QStringLiteral("2"), QStringLiteral("123456"), QStringLiteral("1"));
+        // Another assessment, another school year written both ways: not taken.
+        addSetting(y, QStringLiteral("2"), QStringLiteral("234567"), QStringLiteral("0"),
+                   QStringLiteral("1"));
+        addSetting(QStringLiteral("94"), QStringLiteral("2"), QStringLiteral("234567"),
+                   QStringLiteral("1"));
+        addSetting(QStringLiteral("093"), QStringLiteral("2"), QStringLiteral("234567"),
+                   QStringLiteral("1"));
+
+        addStudent(QStringLiteral("S001"), QStringLiteral("10101"), QStringLiteral("王小明"));
+        addStudent(QStringLiteral("S002"), QStringLiteral("10102"), QStringLiteral("O'Neil 李"));
+        addStudent(QStringLiteral("S003"), QStringLiteral("20101"), QStringLiteral("陳大文"));
+        addCourse(QStringLiteral("101"), QStringLiteral("123456"), QStringLiteral("T01  "));
+        addCourse(QStringLiteral("101"), QStringLiteral("234567"), QStringLiteral("   "));
+        addCourse(QStringLiteral("201"), QStringLiteral("123456"), QStringLiteral("T02"));
+    }
+
+    QStringList roster(const QString &sql = RosterColumns) const
+    {
+        QStringList result;
+        for (const QStringList &row : marking.rows(sql))
+            result.append(row.join(QLatin1Char('|')));
+        return result;
+    }
+
+    void run(int answer)
+    {
+        ui.answers = {answer};
+        ImportRosterFromSettings(*session, ui);
+    }
+};
+
+const QStringList StandardRoster{
+    QStringLiteral("S001|101|01|10101|王小明|123456|T01|00|0|0|0|0|0"),
+    QStringLiteral("S001|101|01|10101|王小明|234567|ZZZZ|00|0|0|0|0|0"),
+    QStringLiteral("S002|101|02|10102|O'Neil 李|123456|T01|00|0|0|0|0|0"),
+    QStringLiteral("S002|101|02|10102|O'Neil 李|234567|ZZZZ|00|0|0|0|0|0"),
+    QStringLiteral("S003|201|01|20101|陳大文|123456|T02|00|0|0|0|0|0"),
+};
+
+} // namespace
+
+#define OPEN_FIXTURE(f)                                                                            \
+    QFETCH(QString, school);                                                                       \
+    Fixture f;                                                                                     \
+    {                                                                                              \
+        QString whyNot;                                                                            \
+        f.school = SchoolDb::create(schoolKindFromName(school), &whyNot);                          \
+        if (!f.school)                                                                             \
+            QSKIP(qPrintable(whyNot));                                                             \
+        QVERIFY(f.marking.isValid());                                                              \
+        f.session = openSession(*f.school, f.marking);                                             \
+        QVERIFY(f.session);                                                                        \
+    }
+
+class TestRoster : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rebuild_data() { addSchoolKindRows(); }
+    void rebuild()
+    {
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.run(IdYes);
+
+        QCOMPARE(f.roster(), StandardRoster);
+        const QString abs = QStringLiteral("select count(*) from periodical1 "
+                                           "where abs=0 and upload=0");
+        QCOMPARE(f.marking.rows(abs).value(0).value(0), QStringLiteral("5"));
+        QCOMPARE(f.ui.messages.size(), 2);
+        QCOMPARE(f.ui.messages.at(0).text, texts::RosterQuestion);
+        QCOMPARE(f.ui.messages.at(0).flags, int(MbYesNoCancel));
+        QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
+        QCOMPARE(f.ui.lastFlags(), int(MbOk));
+        // Five settings rows of the term, the skipped codes counted too.
+        QCOMPARE(f.ui.progressTexts.last(), QStringLiteral("000005/000005"));
+        QVERIFY(f.ui.windowEnabled);
+        QVERIFY(!f.ui.progressVisible);
+        QVERIFY(!f.ui.waitCursor);
+        QCOMPARE(f.ui.disables, 1);
+    }
+
+    void rebuildReplacesScores_data() { addSchoolKindRows(); }
+    void rebuildReplacesScores()
+    {
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.run(IdYes);
+        f.marking.exec(QStringLiteral("update periodical1 set score=80,score2=81"));
+        f.run(IdYes);
+        QCOMPARE(f.roster(), StandardRoster);
+    }
+
+    void updateKeepsScores_data() { addSchoolKindRows(); }
+    void updateKeepsScores()
+    {
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.run(IdYes);
+        f.marking.exec(QStringLiteral("update periodical1 set score=70,score1=71,score2=72,"
+                                      "spec=3,abs=1,upload=2 where sid='S001' and sub='123456'"));
+        // A row the settings no longer produce goes; fresh names and teachers come in.
+        f.marking.exec(QStringLiteral("insert into periodical1(sid,class,seat,examno,namec,sub,"
+                                      "tchno,gro,examsnot,score2) values('S009','109','09',"
+                                      "'10909','舊生','123456','T01','00','0',55)"));
+        f.marking.exec(QStringLiteral("update name set name='王小華' where sid='S001'"));
+        f.marking.exec(QStringLiteral("update course set tchno='T05' where tchno='T01  '"));
+        f.run(IdNo);
+
+        QCOMPARE(f.roster(),
+                 (QStringList{
+                     QStringLiteral("S001|101|01|10101|王小華|123456|T05|00|0|70|71|72|3"),
+                     QStringLiteral("S001|101|01|10101|王小華|234567|ZZZZ|00|0|0|0|0|0"),
+                     QStringLiteral("S002|101|02|10102|O'Neil 李|123456|T05|00|0|0|0|0|0"),
+                     QStringLiteral("S002|101|02|10102|O'Neil 李|234567|ZZZZ|00|0|0|0|0|0"),
+                     QStringLiteral("S003|201|01|20101|陳大文|123456|T02|00|0|0|0|0|0"),
+                 }));
+        QCOMPARE(f.marking.rows(QStringLiteral("select abs,upload from periodical1 "
+                                               "where sid='S001' and sub='123456'")),
+                 (QVector<QStringList>{{QStringLiteral("1"), QStringLiteral("2")}}));
+        QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
+        QCOMPARE(f.ui.lastFlags(), int(MbOk));
+    }
+
+    void changedExamNumber_data() { addSchoolKindRows(); }
+    void changedExamNumber()
+    {
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.run(IdYes);
+        f.marking.exec(QStringLiteral("update periodical1 set score2=90"));
+        // S001 moves to seat 05; a new student S004 takes S001's old exam number.
+        f.marking.exec(QStringLiteral("update name set examno='10105',seat='05' "
+                                      "where sid='S001'"));
+        f.addStudent(QStringLiteral("S004"), QStringLiteral("10101"), QStringLiteral("林新"));
+        f.run(IdNo);
+
+        const QString sql = QStringLiteral("select sid,examno,sub,score2,examsnot from periodical1 "
+                                           "order by sid,sub");
+        QCOMPARE(f.roster(sql),
+                 (QStringList{
+                     // The old rows went with their scores; the new exam number starts afresh.
+                     QStringLiteral("S001|10105|123456|0|0"),
+                     QStringLiteral("S001|10105|234567|0|0"),
+                     QStringLiteral("S002|10102|123456|90|0"),
+                     QStringLiteral("S002|10102|234567|90|0"),
+                     QStringLiteral("S003|20101|123456|90|0"),
+                     // The student who now holds an exam number found in the roster gets rows.
+                     QStringLiteral("S004|10101|123456|0|0"),
+                     QStringLiteral("S004|10101|234567|0|0"),
+                 }));
+        QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
+    }
+
+    void dedicatedOperator_data() { addSchoolKindRows(); }
+    void dedicatedOperator()
+    {
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.session->DedicatedOperator = 1;
+        f.run(IdYes);
+        QCOMPARE(f.roster(QStringLiteral("select distinct tchno from periodical1")),
+                 QStringList{QStringLiteral("ZZZZ")});
+        QCOMPARE(f.roster(QStringLiteral("select count(*) from periodical1")),
+                 QStringList{QStringLiteral("5")});
+    }
+
+    void gradeSelection_data()
+    {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QVariant>("grade");
+        QTest::addColumn<QStringList>("students");
+        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+            const QString name = schoolKindName(kind);
+            QTest::newRow(qPrintable(name + QStringLiteral("/grade 1")))
+                << name << QVariant(QStringLiteral("1"))
+                << QStringList{QStringLiteral("S001"), QStringLiteral("S002")};
+            QTest::newRow(qPrintable(name + QStringLiteral("/null grade")))
+                << name << QVariant()
+                << QStringList{QStringLiteral("S001"), QStringLiteral("S002"),
+                               QStringLiteral("S003")};
+            QTest::newRow(qPrintable(name + QStringLiteral("/trailing blank")))
+                << name << QVariant(QStringLiteral("1 ")) << QStringList{};
+        }
+    }
+    void gradeSelection()
+    {
+        QFETCH(QVariant, grade);
+        QFETCH(QStringList, students);
+        OPEN_FIXTURE(f);
+        f.addSubject(QStringLiteral("123456"), QStringLiteral("國文"));
+        f.addSetting(QStringLiteral("094"), grade, QStringLiteral("123456"), QStringLiteral("1"));
+        f.addStudent(QStringLiteral("S001"), QStringLiteral("10101"), QStringLiteral("甲"));
+        f.addStudent(QStringLiteral("S002"), QStringLiteral("1021"), QStringLiteral("乙"));
+        f.addStudent(QStringLiteral("S003"), QStringLiteral("20101"), QStringLiteral("丙"));
+        f.run(IdYes);
+        QCOMPARE(f.roster(QStringLiteral("select sid from periodical1 order by sid")), students);
+        if (students.contains(QStringLiteral("S002"))) {
+            // A four-character exam number: class 102, seat 1.
+            QCOMPARE(f.roster(QStringLiteral("select class,seat,tchno from periodical1 "
+                                             "where sid='S002'")),
+                     QStringList{QStringLiteral("102|1|ZZZZ")});
+        }
+        QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
+    }
+
+    void assessmentAndTerm_data() { addSchoolKindRows(); }
+    void assessmentAndTerm()
+    {
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.session->ExamNo = QStringLiteral("2");
+        f.session->Semester = QStringLiteral("2");
+        f.session->ExamName = QStringLiteral("定期評量二");
+        f.run(IdYes);
+        // Assessment 2 covers only grade 2's 234567, whatever the semester of the row.
+        QCOMPARE(f.roster(QStringLiteral("select sid,sub from periodical2")),
+                 QStringList{QStringLiteral("S003|234567")});
+        QCOMPARE(f.roster(QStringLiteral("select count(*) from periodical1")),
+                 QStringList{QStringLiteral("0")});
+        QCOMPARE(f.ui.lastText(), QStringLiteral("94學年第2學期定期評量二") + texts::RosterDone);
+    }
+
+    void cancel_data() { addSchoolKindRows(); }
+    void cancel()
+    {
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.run(IdYes);
+        f.marking.exec(QStringLiteral("update periodical1 set examsnot='1',score2=5"));
+        const QStringList before = f.roster();
+        f.ui = CountingUi();
+        f.run(IdCancel);
+        QCOMPARE(f.roster(), before);
+        QCOMPARE(f.ui.texts(), QStringList{texts::RosterQuestion});
+        QCOMPARE(f.ui.disables, 0);
+        QVERIFY(f.ui.progressTexts.isEmpty());
+        QVERIFY(f.ui.windowEnabled);
+    }
+
+    void emptySource_data() { addSchoolKindRows(); }
+    void emptySource()
+    {
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.run(IdYes);
+        f.school->exec(QStringLiteral("delete from nieset"));
+        f.run(IdYes);
+        QCOMPARE(f.roster(), StandardRoster);
+        QCOMPARE(f.ui.lastText(), Prefix + texts::RosterEmpty);
+        QCOMPARE(f.ui.lastFlags(), int(MbInformation));
+        QVERIFY(f.ui.windowEnabled);
+        QVERIFY(!f.ui.progressVisible);
+    }
+
+    void sourceFails_data() { addSchoolKindRows(); }
+    void sourceFails()
+    {
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.run(IdYes);
+        f.school->exec(QStringLiteral("drop table nieset"));
+        f.ui = CountingUi();
+        f.run(IdYes);
+        QCOMPARE(f.roster(), StandardRoster);
+        QCOMPARE(f.ui.lastText(), Prefix + texts::RosterFailed);
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+        QCOMPARE(f.ui.disabledMessages, 1);
+        QVERIFY(f.ui.progressTexts.isEmpty());
+        QVERIFY(f.ui.windowEnabled);
+    }
+
+    // A run whose marking tables cannot be read leaves the roster as it was.
+    void snapshotFails_data() { addSchoolKindRows(); }
+    void snapshotFails()
+    {
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.run(IdYes);
+        f.marking.exec(QStringLiteral("update periodical1 set score2=5"));
+        const QStringList before = f.roster();
+        f.marking.exec(QStringLiteral("alter table course rename to course_gone"));
+        f.run(IdYes);
+        QCOMPARE(f.roster(), before);
+        QCOMPARE(f.ui.lastText(), Prefix + texts::RosterFailed);
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+    }
+
+    // A refused row keeps the stale rows, whichever subject it belongs to.
+    void refusedRowKeepsStaleRows_data()
+    {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("newStudentRows");
+        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+            const QString name = schoolKindName(kind);
+            for (const char *sub : {"123456", "234567"}) {
+                const QString s = QLatin1String(sub);
+                QTest::newRow(qPrintable(name + QStringLiteral("/insert ") + s))
+                    << name
+                    << QStringLiteral("before insert on periodical1 when new.sid='S004' and "
+                                      "new.sub='%1'")
+                           .arg(s)
+                    << QStringLiteral("1");
+                // Not the stale marking at the start: the refreshing update of the row.
+                QTest::newRow(qPrintable(name + QStringLiteral("/update ") + s))
+                    << name
+                    << QStringLiteral("before update on periodical1 when new.sid='S002' and "
+                                      "new.sub='%1' and new.examsnot='0'")
+                           .arg(s)
+                    << QStringLiteral("2");
+            }
+        }
+    }
+    void refusedRowKeepsStaleRows()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(QString, newStudentRows);
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.run(IdYes);
+        f.marking.exec(QStringLiteral("update periodical1 set score2=77"));
+        // S001 left the school; S004 is new in class 101.
+        f.marking.exec(QStringLiteral("delete from name where sid='S001'"));
+        f.addStudent(QStringLiteral("S004"), QStringLiteral("10103"), QStringLiteral("林新"));
+        QVERIFY(f.marking.exec(QStringLiteral("create trigger refuse ") + trigger +
+                               QStringLiteral(" begin select raise(abort,'refused'); end")));
+        f.run(IdNo);
+
+        QCOMPARE(
+            f.roster(QStringLiteral("select sid,sub,score2,examsnot from periodical1 "
+                                    "where sid='S001' order by sub")),
+            (QStringList{QStringLiteral("S001|123456|77|1"), QStringLiteral("S001|234567|77|1")}));
+        QCOMPARE(f.roster(QStringLiteral("select count(*) from periodical1 where sid='S004'")),
+                 QStringList{newStudentRows});
+        QCOMPARE(f.ui.lastText(),
+                 Prefix + texts::RosterDone + QStringLiteral("\r\n") + texts::RowsRefused.arg(1));
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+    }
+
+    // The same grade and subject listed twice (once per semester) gives one row per pair.
+    void repeatedSetting_data()
+    {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<int>("answer");
+        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+            const QString name = schoolKindName(kind);
+            QTest::newRow(qPrintable(name + QStringLiteral("/rebuild"))) << name << int(IdYes);
+            QTest::newRow(qPrintable(name + QStringLiteral("/update"))) << name << int(IdNo);
+        }
+    }
+    void repeatedSetting()
+    {
+        QFETCH(int, answer);
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.addSetting(QStringLiteral("094"), QStringLiteral("1"), QStringLiteral("123456"),
+                     QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("2"));
+        f.run(answer);
+        QCOMPARE(f.roster(), StandardRoster);
+        f.run(answer);
+        QCOMPARE(f.roster(), StandardRoster);
+        QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
+        QCOMPARE(f.ui.progressTexts.last(), QStringLiteral("000006/000006"));
+    }
+
+    // An assessment number that names no roster table reaches no SQL.
+    void noAssessment_data()
+    {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QString>("examNo");
+        for (const char *no : {"0", "4", "", "1 or 1=1", "01"}) {
+            QTest::newRow(qPrintable(QStringLiteral("sqlite/'%1'").arg(QLatin1String(no))))
+                << schoolKindName(SchoolKind::Sqlite) << QString::fromLatin1(no);
+        }
+    }
+    void noAssessment()
+    {
+        QFETCH(QString, examNo);
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.session->ExamNo = examNo;
+        f.run(IdYes);
+        QCOMPARE(f.ui.texts(), QStringList{texts::NoAssessmentChosen});
+        QCOMPARE(f.ui.disables, 0);
+        QCOMPARE(f.roster(QStringLiteral("select count(*) from periodical1")),
+                 QStringList{QStringLiteral("0")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRoster)
+#include "tst_roster.moc"

@@ -1,0 +1,34 @@
+#include "transfer/csvwriter.h"
+
+#include "settings/cp950.h"
+
+namespace exam {
+
+bool CsvWriter::writeRecord(const QStringList &fields)
+{
+    QByteArray bytes;
+    if (!m_first)
+        bytes += "\r\n";
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            bytes += ',';
+        QByteArray encoded;
+        QString unencodable;
+        if (!encodeCp950(fields.at(i), &encoded, &unencodable)) {
+            m_error = Error::Unencodable;
+            m_unencodableValue = fields.at(i);
+            m_unencodableChar = unencodable;
+            return false;
+        }
+        bytes += encoded;
+    }
+    if (m_device.write(bytes) != bytes.size()) {
+        m_error = Error::Device;
+        m_deviceError = m_device.errorString();
+        return false;
+    }
+    m_first = false;
+    return true;
+}
+
+} // namespace exam

@@ -1,0 +1,244 @@
+// Pivots the ready scores of the current assessment into the work table `merge`, one row per
+// student and one column per subject, and writes that table to the term's CSV file.
+#include "db/recordset.h"
+#include "db/session.h"
+#include "db/statement.h"
+#include "settings/numeric.h"
+#include "transfer/csvwriter.h"
+#include "transfer/examdata.h"
+#include "transfer/texts.h"
+#include "transfer/transferrun.h"
+#include "transfer/transfers.h"
+
+#include <array>
+#include <optional>
+#include <QDir>
+#include <QSaveFile>
+#include <QSet>
+#include <QVector>
+
+namespace exam {
+
+namespace {
+
+constexpr int MaxSubjects = 20;
+constexpr qint64 Absent = -9;
+
+QString scoreColumn(int column) // 1-based
+{
+    return QStringLiteral("score") + QChar(char16_t(u'a' + column - 1)) + QLatin1Char('1');
+}
+
+QString allScoreColumns()
+{
+    QStringList names;
+    for (int column = 1; column <= MaxSubjects; ++column)
+        names.append(scoreColumn(column));
+    return names.join(QLatin1Char(','));
+}
+
+// The subjects in source order (a new code opens the next column) and each row's column.
+struct Columns
+{
+    QStringList subjects;
+    QVector<int> ofRow; // 1-based
+};
+
+Columns subjectColumns(const Recordset &source, int subColumn)
+{
+    Columns columns;
+    std::optional<QString> previous; // no start value can equal a real code
+    for (int row = 0; row < source.RecordCount(); ++row) {
+        const QString sub = textOf(source.value(row, subColumn));
+        if (!previous || sub != *previous) {
+            columns.subjects.append(sub);
+            previous = sub;
+        }
+        columns.ofRow.append(int(columns.subjects.size()));
+    }
+    return columns;
+}
+
+class Pivot
+{
+public:
+    explicit Pivot(QSqlDatabase exam)
+        : m_exam(exam),
+          m_insert(exam, QStringLiteral("insert into merge(examno,") + allScoreColumns() +
+                             QStringLiteral(") values(?") +
+                             QStringLiteral(",?").repeated(MaxSubjects) + QLatin1Char(')'))
+    {
+    }
+
+    // One student's score in one column, in a transaction of its own. False when refused.
+    bool put(const QString &examno, int column, qint64 score)
+    {
+        Transaction transaction(m_exam);
+        if (!transaction.isActive())
+            return false;
+        bool ok;
+        const bool inserting = !m_rows.contains(examno);
+        if (inserting) {
+            QVariantList values{examno};
+            for (int k = 1; k <= MaxSubjects; ++k)
+                values.append(k == column ? score : Absent);
+            ok = m_insert.exec(values);
+        } else {
+            ok = update(column).exec({score, examno});
+        }
+        if (!ok || !transaction.commit())
+            return false;
+        if (inserting)
+            m_rows.insert(examno);
+        return true;
+    }
+
+private:
+    Statement &update(int column)
+    {
+        auto &slot = m_updates[column - 1];
+        if (!slot)
+            slot.emplace(m_exam, QStringLiteral("update merge set ") + scoreColumn(column) +
+                                     QStringLiteral("=? where examno=?"));
+        return *slot;
+    }
+
+    QSqlDatabase m_exam;
+    Statement m_insert;
+    std::array<std::optional<Statement>, MaxSubjects> m_updates; // prepared on first use
+    QSet<QString> m_rows; // examno of the rows this run has put into merge
+};
+
+// The pivot, row by row. Returns the number of refused rows.
+int pivotScores(QSqlDatabase exam, const Recordset &source, const Columns &columns,
+                TransferRun &run)
+{
+    const int sidColumn = source.columnIndex(QStringLiteral("sid"));
+    const int scoreColumn = source.columnIndex(QStringLiteral("score2"));
+    const int absColumn = source.columnIndex(QStringLiteral("abs"));
+    Pivot pivot(exam);
+    int refused = 0;
+    run.startPass(source.RecordCount());
+    for (int row = 0; row < source.RecordCount(); ++row) {
+        run.ui().pumpEvents();
+        // Only an absent mark that reads "0" counts as present; Null is absent here.
+        const bool present = textOf(source.value(row, absColumn)) == QLatin1String("0");
+        const qint64 score =
+            present ? roundHalfEven(leadingNumber(source.value(row, scoreColumn))) : Absent;
+        if (!pivot.put(textOf(source.value(row, sidColumn)), columns.ofRow.at(row), score))
+            ++refused;
+        run.step();
+    }
+    return refused;
+}
+
+QString scoreField(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    const double number = leadingNumber(value);
+    return number >= 0 ? QString::number(roundHalfEven(number)) : QString();
+}
+
+struct FileOutcome
+{
+    QString text;
+    int flags = MbInformation;
+};
+
+// Writes `merge` to `path` through a temporary file that replaces the previous one only when
+// complete. Nothing on success; otherwise the message to show.
+std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &subjects,
+                                          const QString &path, TransferRun &run)
+{
+    const QString prefix = session.termPrefix();
+    const FileOutcome failed{prefix + texts::FileError, MbInformation};
+    const auto merge = OpenRecordset(session.ExamConnection(),
+                                     QStringLiteral("select examno,") + allScoreColumns() +
+                                         QStringLiteral(" from merge order by examno"));
+    if (!merge)
+        return failed;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed;
+    CsvWriter writer(file);
+    bool ok = writer.writeRecord(
+        QStringList{QStringLiteral("學年"), QStringLiteral("學期"), QStringLiteral("學號")} +
+        subjects);
+    run.startPass(merge->RecordCount());
+    for (int row = 0; ok && row < merge->RecordCount(); ++row) {
+        QStringList fields{session.SchoolYear, session.Semester, textOf(merge->value(row, 0))};
+        for (int column = 1; column <= subjects.size(); ++column)
+            fields.append(scoreField(merge->value(row, column)));
+        ok = writer.writeRecord(fields);
+        run.step();
+    }
+    if (!ok) {
+        file.cancelWriting();
+        if (writer.error() == CsvWriter::Error::Unencodable)
+            return FileOutcome{prefix + texts::FileUnencodable.arg(writer.unencodableValue(),
+                                                                   writer.unencodableChar()),
+                               MbCritical};
+        return failed;
+    }
+    if (!file.commit())
+        return failed;
+    return std::nullopt;
+}
+
+} // namespace
+
+void ExportScoresToFile(Session &session, TransferUi &ui)
+{
+    const auto assessment = requireAssessment(session, ui);
+    if (!assessment)
+        return;
+    TransferRun run(ui);
+    const QString prefix = session.termPrefix();
+    const QSqlDatabase exam = session.ExamConnection();
+    const auto source =
+        OpenRecordset(exam, QStringLiteral("select sid,score2,abs,sub,class,seat,tchno from ") +
+                                assessment->rosterTable +
+                                QStringLiteral(" where upload>0 order by sub,class,seat"));
+    if (!source) {
+        run.message(prefix + texts::FileError, MbCritical);
+        return;
+    }
+    const Columns columns = subjectColumns(*source, source->columnIndex(QStringLiteral("sub")));
+    if (columns.subjects.size() > MaxSubjects) {
+        run.message(prefix + texts::FileTooManySubjects.arg(columns.subjects.size()), MbCritical);
+        return;
+    }
+    // Left over rows would mix into this run's columns.
+    if (!executeInTransaction(exam, QStringLiteral("delete from merge"))) {
+        run.message(prefix + texts::FileError, MbCritical);
+        return;
+    }
+    ui.pumpEvents();
+    run.showProgress();
+    if (source->RecordCount() < 1) {
+        run.message(prefix + texts::FileNothing, MbInformation);
+        return;
+    }
+
+    const int refused = pivotScores(exam, *source, columns, run);
+    if (refused > 0) {
+        // An incomplete pivot must not replace a good file.
+        run.message(prefix + texts::FileError + QStringLiteral("\r\n") +
+                        texts::RowsRefused.arg(refused),
+                    MbCritical);
+        return;
+    }
+
+    const QString path = session.AppPath + QLatin1Char('/') + threeDigitYear(session.SchoolYear) +
+                         session.Semester + assessment->number + QStringLiteral(".csv");
+    if (const auto failure = writeScoreFile(session, columns.subjects, path, run)) {
+        run.message(failure->text, failure->flags);
+        return;
+    }
+    run.message(prefix + texts::FileDone + QStringLiteral("\r\n") + texts::FileWord +
+                    QDir::toNativeSeparators(path),
+                MbOk);
+}
+
+} // namespace exam
