@@ -70,26 +70,19 @@ public:
     {
     }
 
-    // One student's score in one column, in a transaction of its own. False when refused.
+    // One student's score in one column. False when refused. Each row is a single statement
+    // that commits by itself, which makes it all-or-nothing just as a transaction around it
+    // would, without two more round trips per row.
     bool put(const QString &examno, int column, qint64 score)
     {
-        Transaction transaction(m_exam);
-        if (!transaction.isActive())
+        if (m_rows.contains(examno))
+            return update(column).exec({score, examno});
+        QVariantList values{examno};
+        for (int k = 1; k <= MaxSubjects; ++k)
+            values.append(k == column ? score : Absent);
+        if (!m_insert.exec(values))
             return false;
-        bool ok;
-        const bool inserting = !m_rows.contains(examno);
-        if (inserting) {
-            QVariantList values{examno};
-            for (int k = 1; k <= MaxSubjects; ++k)
-                values.append(k == column ? score : Absent);
-            ok = m_insert.exec(values);
-        } else {
-            ok = update(column).exec({score, examno});
-        }
-        if (!ok || !transaction.commit())
-            return false;
-        if (inserting)
-            m_rows.insert(examno);
+        m_rows.insert(examno);
         return true;
     }
 
