@@ -69,6 +69,9 @@ inline const QString DuplicateTeacher = QStringLiteral("] 有相同帳號 - ");
 inline const QString PleaseCheck = QStringLiteral("請檢查!");
 // Added after a run's final text when the marking database refused rows; %1 the count.
 inline const QString RowsRefused = QStringLiteral("有 %1 筆資料寫入失敗, 請檢查!");
+// Added after a run's final text when the old rows could not be removed before the import.
+inline const QString OldRowsKept =
+    QStringLiteral("原有資料無法清除, 匯入的資料與原有資料並存, 請檢查!");
 
 // The placeholder teacher
 inline const QString NoTeacherNo = QStringLiteral("ZZZZ");

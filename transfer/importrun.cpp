@@ -1,0 +1,186 @@
+#include "transfer/importrun.h"
+
+#include "db/recordset.h"
+#include "db/session.h"
+#include "db/statement.h"
+#include "settings/numeric.h"
+#include "transfer/transferrun.h"
+#include "transfer/transferui.h"
+
+#include <cmath>
+
+namespace exam {
+
+namespace {
+
+const QString Crlf = QStringLiteral("\r\n");
+
+// What the user must learn besides the texts of a pass: rows the marking database refused, and
+// old rows that stayed because the table could not be emptied.
+struct Outcome
+{
+    int refused = 0;
+    bool oldRowsKept = false;
+};
+
+void showFinal(TransferRun &run, QString text, int flags, const Outcome &outcome)
+{
+    if (outcome.refused > 0) {
+        text += Crlf + texts::RowsRefused.arg(outcome.refused);
+        flags = MbCritical;
+    }
+    if (outcome.oldRowsKept) {
+        text += Crlf + texts::OldRowsKept;
+        flags = MbCritical;
+    }
+    run.message(text, flags);
+}
+
+bool emptyTarget(QSqlDatabase exam, const QString &deleteSql)
+{
+    Transaction transaction(exam);
+    if (!execute(exam, deleteSql)) {
+        transaction.rollback();
+        return false;
+    }
+    return !transaction.isActive() || transaction.commit();
+}
+
+int writeRows(TransferRun &run, QSqlDatabase exam, const ImportPass &pass, Recordset &source)
+{
+    Statement insert(exam, pass.insertSql);
+    RowWriter writer(exam, insert);
+    QVariantList values;
+    run.startPass(source.RecordCount());
+    for (source.MoveFirst(); !source.atEnd(); source.MoveNext()) {
+        values.clear();
+        if (pass.rowValues(source, values))
+            writer.insert(values);
+        run.step();
+    }
+    if (pass.afterRows)
+        pass.afterRows(writer);
+    return writer.refused();
+}
+
+void checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass,
+                     const Outcome &outcome)
+{
+    const DuplicateCheck &check = *pass.check;
+    std::optional<Recordset> written = OpenRecordset(exam, check.query);
+    if (!written) {
+        // The rows are written but unchecked: running the import again is the way out.
+        showFinal(run, pass.texts.failure, MbCritical, outcome);
+        return;
+    }
+    if (written->RecordCount() == 0) {
+        // Nothing to report, unless rows were lost on the way.
+        if (outcome.refused > 0 || outcome.oldRowsKept)
+            showFinal(run, pass.texts.completion, MbOk, outcome);
+        return;
+    }
+    run.startPass(written->RecordCount());
+    QString previousKey = check.sentinel;
+    QString previousLabel = QStringLiteral("------");
+    QString report;
+    for (written->MoveFirst(); !written->atEnd(); written->MoveNext()) {
+        const QString key = written->text(check.keyColumn);
+        QString label;
+        for (const QString &column : check.labelColumns)
+            label += written->text(column);
+        if (key == previousKey) {
+            report += previousLabel + texts::DuplicateAnd + label + check.middle + previousKey +
+                      QLatin1Char('!') + Crlf;
+        }
+        previousLabel = QLatin1Char('[') + label + QLatin1Char(']');
+        previousKey = key;
+        run.step();
+    }
+    if (report.isEmpty())
+        showFinal(run, pass.texts.completion, MbOk, outcome);
+    else
+        showFinal(run, report + texts::PleaseCheck, MbCritical, outcome);
+}
+
+} // namespace
+
+bool RowWriter::insert(const QVariantList &values)
+{
+    if (m_insert.exec(values))
+        return true;
+    ++m_refused;
+    return false;
+}
+
+void RowWriter::execute(const QString &sql)
+{
+    exam::execute(m_exam, sql);
+}
+
+void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
+{
+    TransferRun run(ui);
+    QSqlDatabase exam = session.ExamConnection();
+    QSqlDatabase school = session.SchoolConnection();
+    bool emptied = false;
+    bool deleteFailed = false;
+    for (qsizetype i = 0; i < plan.passes.size(); ++i) {
+        const ImportPass &pass = plan.passes.at(i);
+        // A table that could not be emptied is told with the run's last message.
+        const bool lastPass = i + 1 == plan.passes.size();
+        std::optional<Recordset> source = OpenRecordset(school, pass.sourceSql, pass.sourceParams);
+        if (!source) {
+            showFinal(run, pass.texts.failure, MbCritical, {0, lastPass && deleteFailed});
+            return;
+        }
+        // Only now that the source is in hand may the old rows go.
+        if (!emptied) {
+            deleteFailed = !emptyTarget(exam, plan.deleteSql);
+            emptied = true;
+        }
+        run.showProgress();
+        Outcome outcome{0, lastPass && deleteFailed};
+        if (source->RecordCount() < 1) {
+            if (pass.check)
+                run.message(pass.texts.empty, MbInformation);
+            else
+                showFinal(run, pass.texts.empty, MbInformation, outcome);
+        } else {
+            outcome.refused = writeRows(run, exam, pass, *source);
+            if (!pass.check)
+                showFinal(run, pass.texts.completion, MbOk, outcome);
+        }
+        source.reset();
+        if (pass.check)
+            checkDuplicates(run, exam, pass, outcome);
+    }
+}
+
+QString trimmedRightBlanks(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.left(end);
+}
+
+QString trimmedBlanks(const QString &text)
+{
+    const QString right = trimmedRightBlanks(text);
+    qsizetype begin = 0;
+    while (begin < right.size() && right.at(begin) == QLatin1Char(' '))
+        ++begin;
+    return right.mid(begin);
+}
+
+QString wholeNumberText(double value, int width)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    const double rounded = std::round(value);
+    if (std::fabs(rounded) < 9.0e18)
+        return zeroPadded(qint64(rounded), width);
+    return QString::number(rounded, 'f', 0);
+}
+
+} // namespace exam

@@ -1,0 +1,83 @@
+#pragma once
+// The one run pattern that every master-data import follows: the source snapshot is opened, the
+// target table emptied in its own transaction, one prepared insert executed per source row with
+// the progress shown row by row, the written table optionally read back for duplicate keys, and
+// the outcome told in one message box per pass. Each import only describes its statements and
+// value rules in an ImportPlan.
+#include "transfer/texts.h"
+
+#include <functional>
+#include <optional>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+namespace exam {
+
+class Recordset;
+class Session;
+class Statement;
+class TransferUi;
+
+// Neighbouring rows with equal keys in the target table, read back sorted by the key.
+struct DuplicateCheck
+{
+    QString query; // reads the target table back, ordered by the key
+    QString keyColumn;
+    QString sentinel;         // a run of dashes that no key equals
+    QStringList labelColumns; // joined without separator between the brackets
+    QString middle;           // between the second label and the key
+};
+
+// Writes rows into the target table of a pass and counts the ones the marking database refuses.
+class RowWriter
+{
+public:
+    RowWriter(QSqlDatabase exam, Statement &insert) : m_exam(exam), m_insert(insert) {}
+    // Executes the pass's insert with `values`; a refused row is counted.
+    bool insert(const QVariantList &values);
+    // Executes a statement of its own on the marking database; its failure is ignored.
+    void execute(const QString &sql);
+    int refused() const { return m_refused; }
+
+private:
+    QSqlDatabase m_exam;
+    Statement &m_insert;
+    int m_refused = 0;
+};
+
+// One source query written row by row.
+struct ImportPass
+{
+    QString sourceSql;
+    QVariantList sourceParams; // bound in order
+    QString insertSql;         // with one ? per value
+    // Fills `values` (emptied before the call) from the current row of `source`. Returning false
+    // skips the row: nothing is inserted, but it is counted in the progress like the others.
+    std::function<bool(const Recordset &source, QVariantList &values)> rowValues;
+    // Runs after the last row, only when the source had at least one row.
+    std::function<void(RowWriter &writer)> afterRows;
+    std::optional<DuplicateCheck> check;
+    texts::ImportTexts texts;
+};
+
+struct ImportPlan
+{
+    QString deleteSql;          // empties the target table once, before the first pass writes
+    QVector<ImportPass> passes; // in order; a source that cannot be opened ends the run
+};
+
+// Runs `plan` on the session's two connections, talking to the window through `ui`.
+void runImport(Session &session, TransferUi &ui, const ImportPlan &plan);
+
+// Blank handling of the imports: only the blank character (U+0020) counts, as in the school
+// database's fixed-width texts.
+QString trimmedRightBlanks(const QString &text);
+QString trimmedBlanks(const QString &text);
+
+// A whole number written with at least `width` digits, the fraction rounded half away from zero.
+QString wholeNumberText(double value, int width);
+
+} // namespace exam
