@@ -1,0 +1,60 @@
+// The exam assistant: moves data between the school database and the marking database.
+#include "app/apptitle.h"
+#include "app/dialogrunner.h"
+#include "app/mainfrm.h"
+#include "app/messagebox.h"
+#include "app/screenshots.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("exam-assistant"));
+    QApplication::setApplicationVersion(exam::gui::versionText());
+
+    // Development aids: another program folder (a demo folder), and pictures of the windows.
+    QCommandLineParser options;
+    options.addHelpOption();
+    options.addVersionOption();
+    const QCommandLineOption folderOption(
+        QStringLiteral("folder"),
+        QStringLiteral("Program folder holding exam.mdb and ASSISTANT.INI (also "
+                       "EXAM_ASSISTANT_FOLDER)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption screenshotsOption(
+        QStringLiteral("screenshots"),
+        QStringLiteral("Write pictures of the windows with demo values into DIR and end."),
+        QStringLiteral("DIR"));
+    options.addOption(folderOption);
+    options.addOption(screenshotsOption);
+    options.process(app);
+
+    if (options.isSet(screenshotsOption)) {
+        QString error;
+        if (!exam::gui::writeScreenshots(options.value(screenshotsOption), &error)) {
+            QTextStream(stderr) << error << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
+
+    QString folder = options.value(folderOption);
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable("EXAM_ASSISTANT_FOLDER");
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath();
+
+    exam::gui::QtMessageBoxes messages;
+    exam::gui::ModalDialogRunner dialogs;
+    exam::gui::Mainfrm window(messages, dialogs, folder);
+    // Start-up closes dialogs while the main window is still hidden; that must not end the
+    // program before it has begun.
+    app.setQuitOnLastWindowClosed(false);
+    if (!window.Form_Load())
+        return 0;
+    app.setQuitOnLastWindowClosed(true);
+    return app.exec();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Every message box of the windows goes through one seam, so that tests can answer them without
+// a modal loop and see exactly what the user would have seen.
+#include <QString>
+
+class QWidget;
+
+namespace exam::gui {
+
+class MessageBoxes
+{
+public:
+    virtual ~MessageBoxes() = default;
+    // A modal box with the buttons and icon of `flags` (MbOk, MbCritical, ... of transferui.h).
+    // Returns the button pressed (IdOk, IdCancel, IdYes, IdNo).
+    virtual int show(QWidget *parent, const QString &text, int flags, const QString &title) = 0;
+};
+
+// The real boxes, with QMessageBox.
+class QtMessageBoxes : public MessageBoxes
+{
+public:
+    int show(QWidget *parent, const QString &text, int flags, const QString &title) override;
+};
+
+} // namespace exam::gui

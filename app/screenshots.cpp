@@ -1,0 +1,144 @@
+#include "app/screenshots.h"
+
+#include "app/apptitle.h"
+#include "app/dialogrunner.h"
+#include "app/frmabout.h"
+#include "app/frmlogin2.h"
+#include "app/frmpara.h"
+#include "app/mainfrm.h"
+#include "app/messagebox.h"
+#include "app/windowui.h"
+#include "db/session.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+
+namespace exam::gui {
+
+namespace {
+
+// Nothing is asked while taking pictures.
+class SilentMessageBoxes : public MessageBoxes
+{
+public:
+    int show(QWidget *, const QString &, int, const QString &) override { return IdOk; }
+};
+
+class NoDialogs : public DialogRunner
+{
+public:
+    int run(QDialog &) override { return 0; }
+};
+
+void fillDemoSettings(Session &session)
+{
+    session.AppPath = QDir::tempPath();
+    session.ServerName = QStringLiteral("school");
+    session.DatabaseName = QStringLiteral("junior");
+    session.DbUser = QStringLiteral("kvt5830");
+    session.DbPassword = QStringLiteral("secret");
+    session.AdminPassword = QStringLiteral("5209");
+    session.SchoolYear = QStringLiteral("94");
+    session.Semester = QStringLiteral("1");
+    session.ExamNo = QStringLiteral("2");
+    session.ExamName = QStringLiteral("定期評量二");
+    session.fillExamNames();
+}
+
+QImage picture(QWidget &widget)
+{
+    widget.show();
+    QApplication::processEvents();
+    return widget.grab().toImage();
+}
+
+bool save(const QImage &image, const QString &folder, const QString &name, QString *error)
+{
+    const QString file = QDir(folder).filePath(name);
+    if (image.save(file))
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(file));
+    return false;
+}
+
+// The window with one of its menus pulled down, drawn as the user sees it.
+QImage withOpenMenu(Mainfrm &window, QMenu *menu)
+{
+    QImage image = picture(window);
+    const QRect item = window.menuBar()->actionGeometry(menu->menuAction());
+    const QPoint at = window.menuBar()->mapTo(&window, item.bottomLeft());
+    menu->popup(window.mapToGlobal(at));
+    QApplication::processEvents();
+    const QImage popup = menu->grab().toImage();
+    menu->hide();
+    const qreal ratio = image.devicePixelRatio();
+    QImage canvas(QSize(qMax(image.width(), int(at.x() * ratio) + popup.width()),
+                        qMax(image.height(), int(at.y() * ratio) + popup.height())),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.drawImage(QPoint(0, 0), image);
+    painter.drawImage(at, popup);
+    return canvas;
+}
+
+} // namespace
+
+bool writeScreenshots(const QString &folder, QString *error)
+{
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    SilentMessageBoxes messages;
+    NoDialogs dialogs;
+
+    Mainfrm window(messages, dialogs, QDir::tempPath());
+    fillDemoSettings(window.session());
+    window.Label1->setText(QStringLiteral("Version:") + versionText());
+    window.RefreshMenuCaptions();
+    window.enableTopMenus();
+    if (!save(picture(window), folder, QStringLiteral("mainwindow.png"), error))
+        return false;
+    if (!save(withOpenMenu(window, window.mnuee), folder, QStringLiteral("mainwindow-menu.png"),
+              error))
+        return false;
+
+    WindowUi &ui = window.windowUi();
+    ui.setProgressVisible(true);
+    ui.setProgress(1234, 4821);
+    ui.flush();
+    const QImage running = picture(window);
+    ui.setProgressVisible(false);
+    if (!save(running, folder, QStringLiteral("mainwindow-progress.png"), error))
+        return false;
+
+    frmLogin2 login(nullptr, messages, &window);
+    login.txtUserName->setText(QStringLiteral("admin"));
+    login.txtPassword->setText(QStringLiteral("secret"));
+    if (!save(picture(login), folder, QStringLiteral("login.png"), error))
+        return false;
+    login.hide();
+
+    frmPara para(window.session(), messages, &window);
+    if (!save(picture(para), folder, QStringLiteral("parameters.png"), error))
+        return false;
+    para.hide();
+
+    frmAbout about(messages, &window);
+    if (!save(picture(about), folder, QStringLiteral("about.png"), error))
+        return false;
+    about.hide();
+    window.hide();
+    return true;
+}
+
+} // namespace exam::gui

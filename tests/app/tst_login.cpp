@@ -1,0 +1,229 @@
+// The login dialog against the account table of a real school database.
+#include "app/frmlogin2.h"
+#include "db/session.h"
+#include "tests/app/guitestsupport.h"
+#include "tests/support/testsupport.h"
+#include "transfer/texts.h"
+#include "transfer/transferui.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace exam;
+using namespace exam::gui;
+using namespace exam::guitest;
+using namespace exam::test;
+
+namespace {
+
+// (user, password) pairs; a null password is stored as Null.
+using Accounts = QVector<QPair<QString, QVariant>>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Accounts)
+
+class tst_Login : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Fixture
+    {
+        std::unique_ptr<SchoolDb> school;
+        MarkingFolder marking;
+        std::unique_ptr<Session> session;
+    };
+
+    // A session on a school database holding `accounts`; skips when the kind is not available.
+    static bool prepare(Fixture &f, const QString &kind, const Accounts &accounts)
+    {
+        QString whyNot;
+        f.school = SchoolDb::create(schoolKindFromName(kind), &whyNot);
+        if (!f.school) {
+            qWarning().noquote() << whyNot;
+            return false;
+        }
+        for (const auto &account : accounts)
+            if (!f.school->insert(QStringLiteral("basnet"),
+                                  {QStringLiteral("saccount"), QStringLiteral("spasswd")},
+                                  {account.first, account.second}))
+                return false;
+        f.session = openSession(*f.school, f.marking);
+        return f.session != nullptr;
+    }
+
+    static void showAndActivate(QDialog &dialog)
+    {
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    }
+
+private slots:
+    void controls()
+    {
+        ScriptedMessageBoxes messages;
+        frmLogin2 login(nullptr, messages);
+        QCOMPARE(login.objectName(), QStringLiteral("frmLogin2"));
+        QCOMPARE(login.windowTitle(), QStringLiteral("登入"));
+        QCOMPARE(control<QLabel>(&login, QStringLiteral("lblLabels_0"))->text(),
+                 QStringLiteral("使用者名稱(&U):"));
+        QCOMPARE(control<QLabel>(&login, QStringLiteral("lblLabels_1"))->text(),
+                 QStringLiteral("密碼(&P):"));
+        QVERIFY(control<QLineEdit>(&login, QStringLiteral("txtUserName")));
+        QCOMPARE(control<QLineEdit>(&login, QStringLiteral("txtPassword"))->echoMode(),
+                 QLineEdit::Password);
+        auto *ok = control<QPushButton>(&login, QStringLiteral("cmdOK"));
+        auto *cancel = control<QPushButton>(&login, QStringLiteral("cmdCancel"));
+        QCOMPARE(ok->text(), QStringLiteral("確定"));
+        QVERIFY(ok->isDefault());
+        QCOMPARE(cancel->text(), QStringLiteral("取消"));
+        QVERIFY(!login.LoginSucceeded);
+    }
+
+    void attempt_data()
+    {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<Accounts>("accounts");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message"); // empty: the login succeeds
+        QTest::addColumn<QString>("field");   // the field that gets the focus after a refusal
+
+        const QString user = QStringLiteral("txtUserName");
+        const QString pass = QStringLiteral("txtPassword");
+        const Accounts admin{{QStringLiteral("admin"), QStringLiteral("Secret")}};
+        for (const char *kind : {"sqlite", "postgres"}) {
+            auto row = [kind](const char *name) {
+                return &(QTest::addRow("%s/%s", kind, name) << QString::fromLatin1(kind));
+            };
+            *row("blanks around the user name")
+                << admin << QStringLiteral("  admin  ") << QStringLiteral("Secret") << QString()
+                << QString();
+            *row("password case and blanks")
+                << Accounts{{QStringLiteral("admin"), QStringLiteral("ABC  ")}}
+                << QStringLiteral("admin") << QStringLiteral(" abc") << QString() << QString();
+            *row("null password, nothing typed")
+                << Accounts{{QStringLiteral("admin"), QVariant()}} << QStringLiteral("admin")
+                << QString() << QString() << QString();
+            *row("null password, something typed")
+                << Accounts{{QStringLiteral("admin"), QVariant()}} << QStringLiteral("admin")
+                << QStringLiteral("x") << texts::LoginWrongPassword << pass;
+            *row("empty password, blanks typed")
+                << Accounts{{QStringLiteral("admin"), QString()}} << QStringLiteral("admin")
+                << QStringLiteral("   ") << QString() << QString();
+            *row("wrong password") << admin << QStringLiteral("admin") << QStringLiteral("Secret1")
+                                   << texts::LoginWrongPassword << pass;
+            *row("unknown user") << admin << QStringLiteral("nobody") << QStringLiteral("Secret")
+                                 << texts::LoginNoSuchUser << user;
+            *row("empty user") << admin << QString() << QString() << texts::LoginNoSuchUser << user;
+            *row("empty account table")
+                << Accounts{} << QStringLiteral("admin") << QStringLiteral("Secret")
+                << texts::LoginNoAccounts << user;
+            *row("quote in the user name")
+                << Accounts{{QStringLiteral("o'neil"), QStringLiteral("pw")}}
+                << QStringLiteral("o'neil") << QStringLiteral("pw") << texts::LoginNoSuchUser
+                << user;
+            *row("second account")
+                << Accounts{{QStringLiteral("admin"), QStringLiteral("a")},
+                            {QStringLiteral("clerk"), QStringLiteral("b")}}
+                << QStringLiteral("clerk") << QStringLiteral("B") << QString() << QString();
+            *row("chinese user name")
+                << Accounts{{QStringLiteral("教務處"), QStringLiteral("pw")}}
+                << QStringLiteral("教務處") << QStringLiteral("PW") << QString() << QString();
+        }
+    }
+
+    void attempt()
+    {
+        QFETCH(QString, school);
+        QFETCH(Accounts, accounts);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(QString, field);
+
+        Fixture f;
+        if (!prepare(f, school, accounts))
+            QSKIP("school database not available");
+        ScriptedMessageBoxes messages;
+        frmLogin2 login(f.session.get(), messages);
+        showAndActivate(login);
+        // Typed as a whole: key clicks cannot carry Chinese characters.
+        login.txtUserName->insert(user);
+        login.txtPassword->insert(password);
+        // Enter presses the default button.
+        QTest::keyClick(login.txtPassword, Qt::Key_Return);
+
+        if (message.isEmpty()) {
+            QVERIFY(messages.shown.isEmpty());
+            QVERIFY(login.LoginSucceeded);
+            QVERIFY(!login.isVisible());
+            return;
+        }
+        QCOMPARE(messages.texts(), QStringList{message});
+        QCOMPARE(messages.shown[0].flags, int(MbOk));
+        QCOMPARE(messages.shown[0].title, QStringLiteral("登入"));
+        QCOMPARE(messages.shown[0].parent.data(), &login);
+        QVERIFY(!login.LoginSucceeded);
+        QVERIFY(login.isVisible());
+        auto *offending = control<QLineEdit>(&login, field);
+        QCOMPARE(QApplication::focusWidget(), offending);
+        QCOMPARE(offending->selectedText(), offending->text());
+    }
+
+    void anyNumberOfAttempts()
+    {
+        Fixture f;
+        if (!prepare(f, QStringLiteral("sqlite"),
+                     {{QStringLiteral("admin"), QStringLiteral("right")}}))
+            QSKIP("school database not available");
+        ScriptedMessageBoxes messages;
+        frmLogin2 login(f.session.get(), messages);
+        showAndActivate(login);
+        login.txtUserName->setText(QStringLiteral("admin"));
+        for (const char *wrong : {"w1", "w2", "w3", "w4"}) {
+            login.txtPassword->setText(QString::fromLatin1(wrong));
+            login.cmdOK->click();
+        }
+        QCOMPARE(messages.shown.size(), 4);
+        QVERIFY(login.isVisible());
+        login.txtPassword->setText(QStringLiteral("RIGHT"));
+        login.cmdOK->click();
+        QCOMPARE(messages.shown.size(), 4);
+        QVERIFY(login.LoginSucceeded);
+    }
+
+    void leavingWithoutLogin_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("cancel button") << QStringLiteral("cancel");
+        QTest::newRow("escape") << QStringLiteral("escape");
+        QTest::newRow("close box") << QStringLiteral("close");
+    }
+
+    void leavingWithoutLogin()
+    {
+        QFETCH(QString, way);
+        ScriptedMessageBoxes messages;
+        frmLogin2 login(nullptr, messages);
+        showAndActivate(login);
+        login.txtUserName->setText(QStringLiteral("admin"));
+        if (way == QLatin1String("cancel"))
+            login.cmdCancel->click();
+        else if (way == QLatin1String("escape"))
+            QTest::keyClick(login.txtUserName, Qt::Key_Escape);
+        else
+            login.close();
+        QVERIFY(!login.isVisible());
+        QVERIFY(!login.LoginSucceeded);
+        QVERIFY(messages.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_Login)
+#include "tst_login.moc"

@@ -1,0 +1,330 @@
+// The main window without databases: its menus, their labels and locks, the handlers, and
+// closing while a transfer runs.
+#include "app/mainfrm.h"
+#include "app/windowui.h"
+#include "db/session.h"
+#include "tests/app/guitestsupport.h"
+#include "transfer/transferrun.h"
+#include "version.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace exam;
+using namespace exam::gui;
+using namespace exam::guitest;
+
+class tst_MainMenus : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Program
+    {
+        QTemporaryDir folder;
+        ScriptedMessageBoxes messages;
+        ScriptedDialogs dialogs;
+        Mainfrm window{messages, dialogs, folder.path()};
+    };
+
+    static QAction *action(Mainfrm &window, const QString &name)
+    {
+        return window.findChild<QAction *>(name);
+    }
+
+private slots:
+    void menuItems_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::addColumn<bool>("enabled");
+
+        auto row = [](const char *name, const char *menu, int index, const QString &caption,
+                      const QKeySequence &shortcut, bool enabled) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(menu) << index
+                                << caption << shortcut << enabled;
+        };
+        row("mnua_1", "mnuaa", 1, QStringLiteral("科別類組資料匯入"),
+            QKeySequence(QStringLiteral("Ctrl+A")), false);
+        row("mnua_2", "mnuaa", 2, QStringLiteral("班級資料匯入"),
+            QKeySequence(QStringLiteral("Ctrl+B")), true);
+        row("mnua_3", "mnuaa", 3, QStringLiteral("學生資料匯入"),
+            QKeySequence(QStringLiteral("Ctrl+C")), true);
+        row("mnua_4", "mnuaa", 4, QStringLiteral("科目資料匯入"),
+            QKeySequence(QStringLiteral("Ctrl+D")), true);
+        row("mnua_5", "mnuaa", 5, QStringLiteral("教師資料匯入"),
+            QKeySequence(QStringLiteral("Ctrl+E")), true);
+        row("mnua_6", "mnuaa", 6, QStringLiteral("考試科目資料匯入"),
+            QKeySequence(QStringLiteral("Ctrl+F")), true);
+        row("mnue_1", "mnuee", 1, QStringLiteral("匯入"), QKeySequence(QStringLiteral("Ctrl+G")),
+            false);
+        row("mnue_2", "mnuee", 2, QStringLiteral("產生轉檔"),
+            QKeySequence(QStringLiteral("Ctrl+H")), false);
+        row("mnue_3", "mnuee", 3, QStringLiteral("匯出"), QKeySequence(QStringLiteral("Ctrl+I")),
+            false);
+        row("mnud_1", "mnudd", 1, QStringLiteral("結束離開"),
+            QKeySequence(QStringLiteral("Ctrl+X")), true);
+        row("mnud_3", "mnudd", 3, QStringLiteral("參數設定"),
+            QKeySequence(QStringLiteral("Ctrl+Y")), true);
+        row("mnud_4", "mnudd", 4, QStringLiteral("關於程式"),
+            QKeySequence(QStringLiteral("Ctrl+Z")), true);
+    }
+
+    void menuItems()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, menu);
+        QFETCH(int, index);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, shortcut);
+        QFETCH(bool, enabled);
+
+        Program p;
+        // The exam-data items are relabelled at start-up; with no assessment chosen they read
+        // the plain words.
+        p.window.session().ExamNo = QStringLiteral("0");
+        p.window.RefreshMenuCaptions();
+        QAction *item = action(p.window, name);
+        QVERIFY(item);
+        QMenu *top = p.window.findChild<QMenu *>(menu);
+        QVERIFY(top);
+        QVERIFY(top->actions().contains(item));
+        QCOMPARE(item->property("index").toInt(), index);
+        QCOMPARE(item->text(), caption);
+        QCOMPARE(item->shortcut(), shortcut);
+        QCOMPARE(item->isEnabled(), enabled);
+        // Unlocking the menus changes none of the items.
+        p.window.enableTopMenus();
+        QCOMPARE(item->isEnabled(), enabled);
+    }
+
+    void topMenusLockedUntilLogin()
+    {
+        Program p;
+        const QStringList names{QStringLiteral("mnuaa"), QStringLiteral("mnuee"),
+                                QStringLiteral("mnudd")};
+        const QStringList captions{QStringLiteral("基本資料匯入"),
+                                   QStringLiteral("考試資料匯入及匯出"),
+                                   QStringLiteral("系統維護")};
+        for (int i = 0; i < names.size(); ++i) {
+            QMenu *top = p.window.findChild<QMenu *>(names[i]);
+            QVERIFY(top);
+            QCOMPARE(top->title(), captions[i]);
+            QVERIFY(!top->menuAction()->isEnabled());
+        }
+        p.window.enableTopMenus();
+        for (const QString &name : names)
+            QVERIFY(p.window.findChild<QMenu *>(name)->menuAction()->isEnabled());
+        QVERIFY(!action(p.window, QStringLiteral("mnua_1"))->isEnabled());
+        QVERIFY(!action(p.window, QStringLiteral("mnud_2")));
+    }
+
+    void windowControls()
+    {
+        Program p;
+        QCOMPARE(p.window.objectName(), QStringLiteral("Mainfrm"));
+        QCOMPARE(p.window.windowTitle(), QStringLiteral("小幫手"));
+        auto *msg = control<QLabel>(&p.window, QStringLiteral("MsgLbl"));
+        auto *bar = control<QProgressBar>(&p.window, QStringLiteral("ProgressBar1"));
+        QVERIFY(msg && bar);
+        QVERIFY(control<QLabel>(&p.window, QStringLiteral("Image1")));
+        QVERIFY(!control<QLabel>(&p.window, QStringLiteral("Image1"))->pixmap().isNull());
+        auto *version = control<QLabel>(&p.window, QStringLiteral("Label1"));
+        QVERIFY(version);
+        QCOMPARE(version->font().family(), QStringLiteral("Times New Roman"));
+
+        p.window.show();
+        QVERIFY(!msg->isVisible());
+        QVERIFY(!bar->isVisible());
+
+        auto *status = control<QStatusBar>(&p.window, QStringLiteral("StatusBar1"));
+        QVERIFY(status);
+        const QStringList tips{QStringLiteral("鍵盤上 Caps Lock 的狀態"),
+                               QStringLiteral("鍵盤上的 Num Lock 狀態"),
+                               QStringLiteral("鍵盤上的 Insert 鍵狀態"), QString(), QString()};
+        QList<QLabel *> panels;
+        for (int i = 1; i <= 5; ++i) {
+            auto *panel = control<QLabel>(status, QStringLiteral("Panel%1").arg(i));
+            QVERIFY(panel);
+            QCOMPARE(panel->toolTip(), tips[i - 1]);
+            panels.append(panel);
+        }
+        // In order from left to right.
+        for (int i = 1; i < panels.size(); ++i)
+            QVERIFY(panels[i - 1]->x() < panels[i]->x());
+        QVERIFY(!panels[3]->text().isEmpty());
+        QVERIFY(!panels[4]->text().isEmpty());
+    }
+
+    void insertPanelFollowsTheInsertKey()
+    {
+        Program p;
+        p.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&p.window));
+        auto *panel = control<QLabel>(&p.window, QStringLiteral("Panel3"));
+        const bool before = panel->isEnabled();
+        QTest::keyClick(p.window.windowHandle(), Qt::Key_Insert);
+        QCOMPARE(panel->isEnabled(), !before);
+        QTest::keyClick(p.window.windowHandle(), Qt::Key_Insert);
+        QCOMPARE(panel->isEnabled(), before);
+    }
+
+    void versionLabelFromTheProgramVersion()
+    {
+        Program p;
+        // Start-up sets the label first, even when it ends at once (no exam.mdb here).
+        QVERIFY(!p.window.Form_Load());
+        QCOMPARE(control<QLabel>(&p.window, QStringLiteral("Label1"))->text(),
+                 QStringLiteral("Version:") + QStringLiteral(EXAM_VERSION_STRING));
+        QCOMPARE(QStringLiteral(EXAM_VERSION_STRING), QStringLiteral("1.0.0"));
+    }
+
+    void examMenuCaptions_data()
+    {
+        QTest::addColumn<QString>("examNo");
+        QTest::addColumn<QString>("examName");
+        QTest::addColumn<bool>("chosen");
+
+        QTest::newRow("none") << QStringLiteral("0") << QStringLiteral("不啟用") << false;
+        QTest::newRow("empty") << QString() << QString() << false;
+        QTest::newRow("sorts before 0") << QStringLiteral("/") << QString() << false;
+        QTest::newRow("first") << QStringLiteral("1") << QStringLiteral("定期評量一") << true;
+        QTest::newRow("third") << QStringLiteral("3") << QStringLiteral("定期評量三") << true;
+        QTest::newRow("sorts after 0") << QStringLiteral("A") << QStringLiteral("其他") << true;
+        QTest::newRow("0 with more") << QStringLiteral("00") << QStringLiteral("零") << true;
+    }
+
+    void examMenuCaptions()
+    {
+        QFETCH(QString, examNo);
+        QFETCH(QString, examName);
+        QFETCH(bool, chosen);
+
+        Program p;
+        Session &s = p.window.session();
+        s.SchoolYear = QStringLiteral("94");
+        s.Semester = QStringLiteral("1");
+        s.ExamNo = examNo;
+        s.ExamName = examName;
+        p.window.RefreshMenuCaptions();
+
+        const QString term =
+            chosen ? QStringLiteral("94學年第1學期") + examName + QStringLiteral("考試資料")
+                   : QString();
+        QCOMPARE(action(p.window, QStringLiteral("mnue_1"))->text(), QStringLiteral("匯入") + term);
+        QCOMPARE(action(p.window, QStringLiteral("mnue_2"))->text(),
+                 QStringLiteral("產生轉檔") + term);
+        QCOMPARE(action(p.window, QStringLiteral("mnue_3"))->text(), QStringLiteral("匯出") + term);
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(action(p.window, QStringLiteral("mnue_%1").arg(i))->isEnabled(), chosen);
+    }
+
+    void shortcutsActOnlyOnUnlockedMenus()
+    {
+        Program p;
+        p.window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&p.window));
+        QTest::keyClick(&p.window, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(&p.window, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(p.dialogs.shown.isEmpty());
+
+        p.window.enableTopMenus();
+        QTest::keyClick(&p.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(p.dialogs.shown, QStringList{QStringLiteral("frmAbout")});
+    }
+
+    void parametersFromTheMenuAreFullyEditable()
+    {
+        Program p;
+        p.window.session().fillExamNames();
+        p.window.enableTopMenus();
+        bool checked = false;
+        p.dialogs.queue([&](QDialog &dialog) {
+            for (const char *name : {"Text1", "Text2", "Combo1", "Combo2", "Option1", "Option2",
+                                     "Check1", "Text3", "Text4", "Text5", "Text6", "Text7"}) {
+                QWidget *field = control<QWidget>(&dialog, QString::fromLatin1(name));
+                QVERIFY2(field && field->isEnabled(), name);
+            }
+            checked = true;
+            control<QPushButton>(&dialog, QStringLiteral("Command2"))->click();
+        });
+        action(p.window, QStringLiteral("mnud_3"))->trigger();
+        QCOMPARE(p.dialogs.shown, QStringList{QStringLiteral("frmPara")});
+        QVERIFY(checked);
+        QCOMPARE(p.dialogs.leftOpen, 0);
+    }
+
+    void unknownIndexesDoNothing()
+    {
+        Program p;
+        p.window.show();
+        for (int index : {0, 2, 5, 7, -1, 32767}) {
+            p.window.mnud_Click(index);
+            p.window.mnue_Click(index == 2 ? 4 : index);
+        }
+        p.window.mnua_Click(0);
+        p.window.mnua_Click(7);
+        QVERIFY(p.dialogs.shown.isEmpty());
+        QVERIFY(p.messages.shown.isEmpty());
+        QVERIFY(p.window.isVisible());
+    }
+
+    void exitItemClosesTheWindow()
+    {
+        Program p;
+        p.window.show();
+        p.window.enableTopMenus();
+        action(p.window, QStringLiteral("mnud_1"))->trigger();
+        QVERIFY(!p.window.isVisible());
+    }
+
+    void closingDuringARunWaitsForItsEnd()
+    {
+        Program p;
+        p.window.show();
+        p.window.enableTopMenus();
+        bool stillOpen = false;
+        bool secondRun = false;
+        p.window.runTransfer([&](Session &, TransferUi &ui) {
+            TransferRun run(ui);
+            run.showProgress();
+            run.startPass(2);
+            run.step();
+            p.window.close();
+            stillOpen = p.window.isVisible();
+            // The locked window starts nothing else meanwhile.
+            p.window.runTransfer([&](Session &, TransferUi &) { secondRun = true; });
+            action(p.window, QStringLiteral("mnud_4"))->trigger();
+            run.step();
+        });
+        QVERIFY(stillOpen);
+        QVERIFY(!secondRun);
+        QVERIFY(p.dialogs.shown.isEmpty());
+        QVERIFY(!p.window.isRunning());
+        QVERIFY(!p.window.isVisible());
+    }
+
+    void closingWhenIdleIsImmediate()
+    {
+        Program p;
+        p.window.show();
+        p.window.runTransfer([](Session &, TransferUi &ui) { TransferRun run(ui); });
+        QVERIFY(p.window.isVisible());
+        QVERIFY(p.window.isEnabled());
+        QVERIFY(p.window.close());
+        QVERIFY(!p.window.isVisible());
+    }
+};
+
+QTEST_MAIN(tst_MainMenus)
+#include "tst_mainmenus.moc"

@@ -1,0 +1,417 @@
+// Start-up of the program against real databases: the marking database check, the settings
+// file, the connection dialogue, opening the marking database, the login and the menus.
+#include "app/mainfrm.h"
+#include "db/session.h"
+#include "tests/app/guitestsupport.h"
+#include "tests/support/testsupport.h"
+#include "transfer/texts.h"
+#include "transfer/transferui.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace exam;
+using namespace exam::gui;
+using namespace exam::guitest;
+using namespace exam::test;
+
+namespace {
+
+const QString NoSuchSource = QStringLiteral("exam_no_such_source");
+
+struct Program
+{
+    ScriptedMessageBoxes messages;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Mainfrm> window;
+    explicit Program(const QString &folder)
+        : window(std::make_unique<Mainfrm>(messages, dialogs, folder))
+    {
+    }
+    QAction *item(const QString &name) const { return window->findChild<QAction *>(name); }
+    bool topMenuEnabled(const QString &name) const
+    {
+        return window->findChild<QMenu *>(name)->menuAction()->isEnabled();
+    }
+};
+
+Settings termSettings(const Settings &connection, const QString &examNo = QStringLiteral("1"))
+{
+    Settings s = connection;
+    s.SchoolYear = QStringLiteral("94");
+    s.Semester = QStringLiteral("1");
+    s.ExamNo = examNo;
+    s.ExamName =
+        examNo == QLatin1String("0") ? QStringLiteral("不啟用") : QStringLiteral("定期評量一");
+    s.AdminPassword = QStringLiteral("5209");
+    return s;
+}
+
+Settings unreachableSettings()
+{
+    Settings s;
+    s.ServerName = NoSuchSource;
+    s.DatabaseName = QStringLiteral("junior");
+    s.DbUser = QStringLiteral("kvt5830");
+    return termSettings(s);
+}
+
+ScriptedDialogs::Action logIn(const QString &user, const QString &password)
+{
+    return [=](QDialog &dialog) {
+        QCOMPARE(dialog.objectName(), QStringLiteral("frmLogin2"));
+        control<QLineEdit>(&dialog, QStringLiteral("txtUserName"))->setText(user);
+        control<QLineEdit>(&dialog, QStringLiteral("txtPassword"))->setText(password);
+        control<QPushButton>(&dialog, QStringLiteral("cmdOK"))->click();
+    };
+}
+
+void click(QDialog &dialog, const char *button)
+{
+    control<QPushButton>(&dialog, QString::fromLatin1(button))->click();
+}
+
+const char *const TermFields[] = {"Text1",   "Text2",   "Combo1", "Combo2",
+                                  "Option1", "Option2", "Check1"};
+const char *const ConnectionFields[] = {"Text3", "Text4", "Text5", "Text6", "Text7"};
+
+// The dialog of the retry path: only the database frame editable.
+bool connectionOnly(QDialog &dialog)
+{
+    for (const char *name : TermFields)
+        if (control<QWidget>(&dialog, QString::fromLatin1(name))->isEnabled())
+            return false;
+    for (const char *name : ConnectionFields)
+        if (!control<QWidget>(&dialog, QString::fromLatin1(name))->isEnabled())
+            return false;
+    return true;
+}
+
+} // namespace
+
+class tst_Startup : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SchoolDb> school(const QString &kind)
+    {
+        QString whyNot;
+        auto db = SchoolDb::create(schoolKindFromName(kind), &whyNot);
+        if (db) {
+            db->insert(QStringLiteral("basbas"),
+                       {QStringLiteral("schno"), QStringLiteral("schname")},
+                       {QStringLiteral("193301"), QStringLiteral("測試高中")});
+            db->insert(QStringLiteral("basnet"),
+                       {QStringLiteral("saccount"), QStringLiteral("spasswd")},
+                       {QStringLiteral("admin"), QStringLiteral("SECRET")});
+        } else {
+            qWarning().noquote() << whyNot;
+        }
+        return db;
+    }
+
+private slots:
+    void missingMarkingDatabase_data()
+    {
+        QTest::addColumn<bool>("folderOfThatName");
+        QTest::newRow("absent") << false;
+        QTest::newRow("a folder named exam.mdb") << true;
+    }
+
+    void missingMarkingDatabase()
+    {
+        QFETCH(bool, folderOfThatName);
+        QTemporaryDir dir;
+        if (folderOfThatName)
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("exam.mdb")));
+        Program p(dir.path());
+        QVERIFY(!p.window->Form_Load());
+
+        QCOMPARE(p.messages.texts(), QStringList{texts::NoMarkingDatabase});
+        QCOMPARE(p.messages.shown[0].flags, int(MbCritical));
+        QCOMPARE(p.messages.shown[0].title, QStringLiteral("小幫手"));
+        QVERIFY(p.dialogs.shown.isEmpty());
+        QVERIFY(!p.window->isVisible());
+        QVERIFY(!QFile::exists(QDir(dir.path()).filePath(QStringLiteral("ASSISTANT.INI"))));
+    }
+
+    void firstStartWritesSettingsBeforeConnecting()
+    {
+        MarkingFolder marking;
+        QVERIFY(marking.isValid());
+        const QString iniFile = QDir(marking.path()).filePath(QStringLiteral("ASSISTANT.INI"));
+        Program p(marking.path());
+        bool fileThereAtFirstQuestion = false;
+        p.messages.whileOpen = [&](const ScriptedMessageBoxes::Shown &) {
+            if (p.messages.shown.size() == 1)
+                fileThereAtFirstQuestion = QFile::exists(iniFile);
+        };
+        p.messages.answers = {IdYes, IdNo};
+        QStringList shownValues;
+        p.dialogs.queue([&](QDialog &dialog) {
+            for (const char *name : {"Text3", "Text4", "Text5", "Text6"})
+                shownValues << control<QLineEdit>(&dialog, QString::fromLatin1(name))->text();
+            shownValues << QString::number(
+                control<QComboBox>(&dialog, QStringLiteral("Combo2"))->currentIndex());
+            click(dialog, "Command2");
+        });
+        QVERIFY(!p.window->Form_Load());
+
+        QVERIFY(fileThereAtFirstQuestion);
+        // The first-run values, shown by the settings dialog of the retry path.
+        QCOMPARE(shownValues,
+                 (QStringList{QStringLiteral("KVT5830"), QStringLiteral("junior"),
+                              QStringLiteral("kvt5830"), QString(), QStringLiteral("0")}));
+        Settings written;
+        QVERIFY(!loadSettingsFile(iniFile, written).firstRun);
+        QCOMPARE(written.ServerName, QStringLiteral("KVT5830"));
+        QCOMPARE(written.AdminPassword, QStringLiteral("5209"));
+        QCOMPARE(p.messages.texts(),
+                 (QStringList{texts::SchoolConnectFailed, texts::SchoolConnectFailed}));
+    }
+
+    void unreachableSchoolAsksFourTimes()
+    {
+        MarkingFolder marking;
+        QVERIFY(writeSettings(marking.path(), unreachableSettings()));
+        Program p(marking.path());
+        // More Yes answers than questions: a fifth question would take one.
+        p.messages.answers = {IdYes, IdYes, IdYes, IdYes, IdYes, IdYes};
+        int connectionOnlyShows = 0;
+        for (int i = 0; i < 4; ++i) {
+            p.dialogs.queue([&, i](QDialog &dialog) {
+                QVERIFY(!p.window->isVisible());
+                if (connectionOnly(dialog))
+                    ++connectionOnlyShows;
+                // Saved or abandoned, the next attempt follows.
+                click(dialog, i % 2 ? "Command4" : "Command2");
+            });
+        }
+        QVERIFY(!p.window->Form_Load());
+
+        QCOMPARE(p.messages.shown.size(), 4);
+        for (const auto &box : p.messages.shown) {
+            QCOMPARE(box.text, texts::SchoolConnectFailed);
+            QCOMPARE(box.flags, 52);
+            QCOMPARE(box.title, QStringLiteral("小幫手"));
+        }
+        QCOMPARE(p.dialogs.shown, QStringList(4, QStringLiteral("frmPara")));
+        QCOMPARE(connectionOnlyShows, 4);
+        QCOMPARE(p.dialogs.leftOpen, 0);
+        QVERIFY(!p.window->isVisible());
+    }
+
+    void answeringNoEnds_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unknown data source") << QStringLiteral("dsn");
+        QTest::newRow("wrong password") << QStringLiteral("password");
+        QTest::newRow("no basbas table") << QStringLiteral("basbas");
+    }
+
+    void answeringNoEnds()
+    {
+        QFETCH(QString, reason);
+        MarkingFolder marking;
+        std::unique_ptr<SchoolDb> db;
+        Settings settings = unreachableSettings();
+        if (reason != QLatin1String("dsn")) {
+            db = school(reason == QLatin1String("password") ? QStringLiteral("postgres")
+                                                            : QStringLiteral("sqlite"));
+            if (!db)
+                QSKIP("school database not available");
+            settings = termSettings(db->connectionSettings());
+            if (reason == QLatin1String("password"))
+                settings.DbPassword += QStringLiteral("wrong");
+            else
+                QVERIFY(db->exec(QStringLiteral("DROP TABLE basbas")));
+        }
+        QVERIFY(writeSettings(marking.path(), settings));
+        Program p(marking.path());
+        p.messages.answers = {IdNo};
+        QVERIFY(!p.window->Form_Load());
+        QCOMPARE(p.messages.texts(), QStringList{texts::SchoolConnectFailed});
+        QVERIFY(p.dialogs.shown.isEmpty());
+        QVERIFY(!p.window->isVisible());
+    }
+
+    void correctedSettingsConnectAndLogIn_data() { addSchoolKindRows(); }
+
+    void correctedSettingsConnectAndLogIn()
+    {
+        QFETCH(QString, school);
+        auto db = this->school(school);
+        if (!db)
+            QSKIP("school database not available");
+        MarkingFolder marking;
+        const Settings right = termSettings(db->connectionSettings());
+        Settings wrong = right;
+        wrong.ServerName = NoSuchSource;
+        QVERIFY(writeSettings(marking.path(), wrong));
+
+        Program p(marking.path());
+        p.messages.answers = {IdYes};
+        p.dialogs.queue([&](QDialog &dialog) {
+            QVERIFY(connectionOnly(dialog));
+            QCOMPARE(control<QLineEdit>(&dialog, QStringLiteral("Text3"))->text(), NoSuchSource);
+            control<QLineEdit>(&dialog, QStringLiteral("Text3"))->setText(right.ServerName);
+            click(dialog, "Command4");
+        });
+        bool lockedDuringLogin = false;
+        bool visibleDuringLogin = false;
+        p.dialogs.queue([&](QDialog &dialog) {
+            visibleDuringLogin = p.window->isVisible();
+            lockedDuringLogin = !p.topMenuEnabled(QStringLiteral("mnuaa")) &&
+                                !p.topMenuEnabled(QStringLiteral("mnuee")) &&
+                                !p.topMenuEnabled(QStringLiteral("mnudd"));
+            logIn(QStringLiteral(" admin "), QStringLiteral("secret"))(dialog);
+        });
+        QVERIFY(p.window->Form_Load());
+
+        QCOMPARE(p.messages.texts(), QStringList{texts::SchoolConnectFailed});
+        QCOMPARE(p.dialogs.shown,
+                 (QStringList{QStringLiteral("frmPara"), QStringLiteral("frmLogin2")}));
+        QVERIFY(visibleDuringLogin);
+        QVERIFY(lockedDuringLogin);
+        QVERIFY(p.window->isVisible());
+        QVERIFY(p.topMenuEnabled(QStringLiteral("mnuaa")));
+        QVERIFY(p.topMenuEnabled(QStringLiteral("mnuee")));
+        QVERIFY(p.topMenuEnabled(QStringLiteral("mnudd")));
+        QVERIFY(!p.item(QStringLiteral("mnua_1"))->isEnabled());
+        QCOMPARE(p.window->session().SchoolNo, QStringLiteral("193301"));
+        QCOMPARE(p.item(QStringLiteral("mnue_1"))->text(),
+                 QStringLiteral("匯入94學年第1學期定期評量一考試資料"));
+
+        // The corrected data source is what the settings file now holds.
+        Settings written;
+        loadSettingsFile(QDir(marking.path()).filePath(QStringLiteral("ASSISTANT.INI")), written);
+        QCOMPARE(written.ServerName, right.ServerName);
+
+        // Shut-down releases both connections.
+        QVERIFY(p.window->session().ExamConnection().isOpen());
+        QVERIFY(p.window->close());
+        QVERIFY(!p.window->session().ExamConnection().isValid());
+        QVERIFY(!p.window->session().SchoolConnection().isValid());
+    }
+
+    void abandonedLoginEnds_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("cancel") << QStringLiteral("cancel");
+        QTest::newRow("close box") << QStringLiteral("close");
+        QTest::newRow("wrong password, then cancel") << QStringLiteral("wrong");
+    }
+
+    void abandonedLoginEnds()
+    {
+        QFETCH(QString, way);
+        auto db = school(QStringLiteral("sqlite"));
+        if (!db)
+            QSKIP("school database not available");
+        MarkingFolder marking;
+        QVERIFY(writeSettings(marking.path(), termSettings(db->connectionSettings())));
+        Program p(marking.path());
+        p.dialogs.queue([&](QDialog &dialog) {
+            if (way == QLatin1String("close")) {
+                dialog.close();
+                return;
+            }
+            if (way == QLatin1String("wrong")) {
+                control<QLineEdit>(&dialog, QStringLiteral("txtUserName"))
+                    ->setText(QStringLiteral("admin"));
+                click(dialog, "cmdOK");
+            }
+            click(dialog, "cmdCancel");
+        });
+        QVERIFY(!p.window->Form_Load());
+        QVERIFY(!p.window->isVisible());
+        QVERIFY(!p.topMenuEnabled(QStringLiteral("mnuaa")));
+        QCOMPARE(p.dialogs.leftOpen, 0);
+        const QStringList expected =
+            way == QLatin1String("wrong") ? QStringList{texts::LoginWrongPassword} : QStringList{};
+        QCOMPARE(p.messages.texts(), expected);
+        QVERIFY(!p.window->session().SchoolConnection().isValid());
+    }
+
+    void unreadableMarkingDatabase()
+    {
+        auto db = school(QStringLiteral("sqlite"));
+        if (!db)
+            QSKIP("school database not available");
+        QTemporaryDir dir;
+        QFile junk(QDir(dir.path()).filePath(QStringLiteral("exam.mdb")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("this is no database at all");
+        junk.close();
+        QVERIFY(writeSettings(dir.path(), termSettings(db->connectionSettings())));
+
+        Program p(dir.path());
+        QVERIFY(!p.window->Form_Load());
+        QCOMPARE(p.messages.shown.size(), 1);
+        const QString file = QDir::toNativeSeparators(junk.fileName());
+        const QString text = p.messages.shown[0].text;
+        QVERIFY2(text.startsWith(texts::MarkingOpenFailed.arg(file, QString())), qPrintable(text));
+        QVERIFY(text.size() > texts::MarkingOpenFailed.arg(file, QString()).size());
+        QCOMPARE(p.messages.shown[0].flags, int(MbCritical));
+        QVERIFY(p.dialogs.shown.isEmpty());
+        QVERIFY(!p.window->isVisible());
+    }
+
+    void examMenuFollowsTheSettingsDialog()
+    {
+        auto db = school(QStringLiteral("sqlite"));
+        if (!db)
+            QSKIP("school database not available");
+        MarkingFolder marking;
+        QVERIFY(writeSettings(marking.path(),
+                              termSettings(db->connectionSettings(), QStringLiteral("0"))));
+        Program p(marking.path());
+        p.dialogs.queue(logIn(QStringLiteral("admin"), QStringLiteral("SECRET")));
+        QVERIFY(p.window->Form_Load());
+
+        const QStringList plain{QStringLiteral("匯入"), QStringLiteral("產生轉檔"),
+                                QStringLiteral("匯出")};
+        for (int i = 1; i <= 3; ++i) {
+            QAction *item = p.item(QStringLiteral("mnue_%1").arg(i));
+            QCOMPARE(item->text(), plain[i - 1]);
+            QVERIFY(!item->isEnabled());
+        }
+
+        auto choose = [&](int assessment) {
+            p.dialogs.queue([&, assessment](QDialog &dialog) {
+                QVERIFY(control<QComboBox>(&dialog, QStringLiteral("Combo2"))->isEnabled());
+                QVERIFY(control<QWidget>(&dialog, QStringLiteral("Text2"))->isEnabled());
+                control<QComboBox>(&dialog, QStringLiteral("Combo2"))->setCurrentIndex(assessment);
+                click(dialog, "Command4");
+            });
+            p.item(QStringLiteral("mnud_3"))->trigger();
+        };
+        choose(2);
+        QCOMPARE(p.item(QStringLiteral("mnue_3"))->text(),
+                 QStringLiteral("匯出94學年第1學期定期評量二考試資料"));
+        QCOMPARE(p.item(QStringLiteral("mnue_1"))->text(),
+                 QStringLiteral("匯入94學年第1學期定期評量二考試資料"));
+        QCOMPARE(p.item(QStringLiteral("mnue_2"))->text(),
+                 QStringLiteral("產生轉檔94學年第1學期定期評量二考試資料"));
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(p.item(QStringLiteral("mnue_%1").arg(i))->isEnabled());
+
+        choose(0);
+        for (int i = 1; i <= 3; ++i) {
+            QCOMPARE(p.item(QStringLiteral("mnue_%1").arg(i))->text(), plain[i - 1]);
+            QVERIFY(!p.item(QStringLiteral("mnue_%1").arg(i))->isEnabled());
+        }
+        QCOMPARE(p.dialogs.leftOpen, 0);
+    }
+};
+
+QTEST_MAIN(tst_Startup)
+#include "tst_startup.moc"
