@@ -1,0 +1,161 @@
+#include "batch/batchmain.h"
+
+#include "batch/batchoptions.h"
+#include "batch/batchtexts.h"
+#include "batch/consoleui.h"
+#include "db/login.h"
+#include "db/session.h"
+#include "transfer/texts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace exam::batch {
+
+namespace {
+
+void writeText(QIODevice &device, const QString &text)
+{
+    device.write(text.toUtf8());
+}
+
+int usageError(QIODevice &errors, const QString &reason)
+{
+    writeText(errors, texts::ProgramName + QStringLiteral(": ") + reason + QLatin1Char('\n') +
+                          texts::UsageHint + QLatin1Char('\n'));
+    return ExitUsage;
+}
+
+// A driver's message may quote the connection attributes; the password never leaves the program.
+QString withoutSecret(QString text, const QString &secret)
+{
+    if (!secret.isEmpty())
+        text.replace(secret, QStringLiteral("***"));
+    return text;
+}
+
+QString readPassword(const BatchOptions &options, const BatchEnvironment &environment,
+                     QIODevice &input, QIODevice &errors)
+{
+    if (!options.passwordFromInput)
+        return environment.passwordVariable.value_or(QString());
+    const bool prompt = environment.inputIsTerminal;
+    if (prompt) {
+        writeText(errors, texts::PasswordPrompt);
+        if (environment.setInputEcho)
+            environment.setInputEcho(false);
+    }
+    QByteArray line = input.readLine();
+    if (prompt) {
+        if (environment.setInputEcho)
+            environment.setInputEcho(true);
+        errors.write("\n");
+    }
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+QString loginMessage(LoginResult result)
+{
+    switch (result) {
+    case LoginResult::NoAccounts:
+        return exam::texts::LoginNoAccounts;
+    case LoginResult::NoSuchUser:
+        return exam::texts::LoginNoSuchUser;
+    case LoginResult::WrongPassword:
+        return exam::texts::LoginWrongPassword;
+    case LoginResult::Succeeded:
+        break;
+    }
+    return QString();
+}
+
+int questionAnswer(RosterMode mode)
+{
+    switch (mode) {
+    case RosterMode::Rebuild:
+        return IdYes;
+    case RosterMode::Update:
+        return IdNo;
+    case RosterMode::None:
+        break;
+    }
+    return IdCancel;
+}
+
+} // namespace
+
+int runBatch(const QStringList &arguments, const BatchEnvironment &environment, QIODevice &input,
+             QIODevice &output, QIODevice &errors)
+{
+    BatchOptions options;
+    QString error;
+    if (!parseArguments(arguments, options, error))
+        return usageError(errors, error);
+    if (options.help) {
+        writeText(output, texts::Help);
+        return ExitDone;
+    }
+
+    ConsoleUi ui(output, errors, environment.errorsIsTerminal);
+    Session session;
+    session.AppPath = QDir::cleanPath(
+        QDir(options.folderGiven ? options.folder : environment.programFolder).absolutePath());
+
+    // Start-up, in the window version's order; where it would ask, the console answers No.
+    if (!QFileInfo(session.markingFile()).isFile()) {
+        ui.message(exam::texts::NoMarkingDatabase, MbCritical);
+        return ExitStartup;
+    }
+
+    session.SchoolYear = QStringLiteral("94");
+    session.Semester = QStringLiteral("1");
+    const SettingsLoadResult loaded = loadSettingsFile(session.settingsFile(), session);
+    if (!loaded.ok) {
+        // As in the window version, the run goes on with the first-run values.
+        writeText(errors, texts::SettingsNotWritten.arg(
+                              QDir::toNativeSeparators(session.settingsFile()), loaded.error));
+    }
+
+    session.buildSchoolConnString();
+    session.LoadSchoolNumber();
+    session.fillExamNames();
+    if (!session.SchoolConnected) {
+        ui.setQuestionAnswer(IdNo);
+        ui.message(exam::texts::SchoolConnectFailed, MbYesNoExclamation);
+        writeText(errors, texts::SchoolReason.arg(
+                              withoutSecret(session.lastSchoolError(), session.DbPassword)));
+        return ExitStartup;
+    }
+
+    if (!session.openExamConnection(&error)) {
+        ui.message(exam::texts::MarkingOpenFailed.arg(
+                       QDir::toNativeSeparators(session.markingFile()), error),
+                   MbCritical);
+        return ExitStartup;
+    }
+
+    const QString password = readPassword(options, environment, input, errors);
+    LoginResult login;
+    {
+        std::optional<Recordset> accounts = openAccounts(session);
+        login = checkLogin(accounts, options.user, password);
+    }
+    if (login != LoginResult::Succeeded) {
+        ui.message(loginMessage(login), MbOk);
+        return ExitStartup;
+    }
+
+    const BatchCommand &command = *options.command;
+    // The exam-data menu items are greyed while no assessment is chosen.
+    if (command.examData && !session.examChosen()) {
+        ui.message(exam::texts::NoAssessmentChosen, MbCritical);
+        return ExitCritical;
+    }
+    ui.setQuestionAnswer(questionAnswer(options.rosterMode));
+    command.procedure(session, ui);
+    return ui.criticalShown() ? ExitCritical : ExitDone;
+}
+
+} // namespace exam::batch

@@ -1,0 +1,135 @@
+#include "batch/consoleui.h"
+
+#include <QStringList>
+
+namespace exam::batch {
+
+namespace {
+
+constexpr int BarWidth = 30;
+// About ten redraws a second are plenty for the eye and cost nothing on a slow terminal.
+constexpr qint64 RedrawInterval = 100;
+
+bool isCritical(int flags)
+{
+    return (flags & 0x70) == MbCritical;
+}
+
+int buttonsOf(int flags)
+{
+    return flags & 0x0F;
+}
+
+} // namespace
+
+QByteArray formatMessage(const QString &text, int flags, const QString &answer)
+{
+    QString body = text;
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString printed = QStringLiteral("[%1] ").arg(flags) + body;
+    if (!answer.isEmpty())
+        printed += QStringLiteral(" → ") + answer;
+    printed += QStringLiteral("\n\n");
+    return printed.toUtf8();
+}
+
+QString answerCaption(int answer)
+{
+    switch (answer) {
+    case IdYes:
+        return QStringLiteral("是");
+    case IdNo:
+        return QStringLiteral("否");
+    case IdCancel:
+        return QStringLiteral("取消");
+    default:
+        return QStringLiteral("確定");
+    }
+}
+
+QString progressBar(qint64 value, qint64 maximum)
+{
+    qint64 filled = 0;
+    if (maximum > 0)
+        filled = qBound(qint64(0), value * BarWidth / maximum, qint64(BarWidth));
+    return QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
+           QString(BarWidth - filled, QLatin1Char('-')) + QStringLiteral("] ") +
+           progressText(value, maximum);
+}
+
+ConsoleUi::ConsoleUi(QIODevice &output, QIODevice &errors, bool drawProgress)
+    : m_output(output), m_errors(errors), m_drawProgress(drawProgress)
+{
+}
+
+ConsoleUi::~ConsoleUi()
+{
+    endBarLine();
+}
+
+int ConsoleUi::answerFor(int flags) const
+{
+    switch (buttonsOf(flags)) {
+    case MbYesNoCancel:
+        return m_answer;
+    case MbYesNo:
+        return m_answer == IdYes ? IdYes : IdNo;
+    default:
+        return IdOk;
+    }
+}
+
+int ConsoleUi::message(const QString &text, int flags)
+{
+    // The bar stays on the terminal as a record of the pass; the message starts on a line of its
+    // own.
+    endBarLine();
+    ++m_messages;
+    if (isCritical(flags))
+        m_critical = true;
+    const int answer = answerFor(flags);
+    const bool question = buttonsOf(flags) != MbOk;
+    m_output.write(formatMessage(text, flags, question ? answerCaption(answer) : QString()));
+    return answer;
+}
+
+void ConsoleUi::setProgressVisible(bool)
+{
+    // Shown or hidden, the next bar begins on a fresh line.
+    endBarLine();
+}
+
+void ConsoleUi::setProgress(qint64 value, qint64 maximum)
+{
+    if (!m_drawProgress)
+        return;
+    m_value = value;
+    m_maximum = maximum;
+    if (m_lineOpen && value < maximum && m_lastDraw.isValid() &&
+        m_lastDraw.elapsed() < RedrawInterval) {
+        m_behind = true;
+        return;
+    }
+    drawBar();
+}
+
+void ConsoleUi::drawBar()
+{
+    m_errors.write(QByteArray("\r") + progressBar(m_value, m_maximum).toUtf8());
+    m_lineOpen = true;
+    m_behind = false;
+    m_lastDraw.start();
+}
+
+void ConsoleUi::endBarLine()
+{
+    if (!m_lineOpen)
+        return;
+    if (m_behind)
+        drawBar();
+    m_errors.write("\n");
+    m_lineOpen = false;
+}
+
+} // namespace exam::batch

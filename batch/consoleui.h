@@ -1,0 +1,67 @@
+#pragma once
+// The window of a console run: message boxes become printed messages on standard output,
+// questions are answered from the command line, the progress bar is drawn on standard error
+// when a person is watching it.
+#include "transfer/transferui.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QIODevice>
+#include <QString>
+
+namespace exam::batch {
+
+// A message as printed: "[flags] " before the first line, further lines as they are (CR LF, LF or
+// a lone CR ends a line), then an empty line. A question carries its answer after the last line,
+// separated by " → ". UTF-8.
+QByteArray formatMessage(const QString &text, int flags, const QString &answer = QString());
+
+// The caption of a message box button: 確定, 取消, 是, 否.
+QString answerCaption(int answer);
+
+// The bar line drawn on a terminal, without line control: "[#####-----] 000007/000120".
+QString progressBar(qint64 value, qint64 maximum);
+
+class ConsoleUi : public TransferUi
+{
+public:
+    // `drawProgress`: standard error is a terminal.
+    ConsoleUi(QIODevice &output, QIODevice &errors, bool drawProgress);
+    ~ConsoleUi() override;
+
+    // The answer to Yes/No/Cancel questions (IdYes, IdNo or IdCancel). Yes/No questions take
+    // IdNo unless the answer is IdYes.
+    void setQuestionAnswer(int answer) { m_answer = answer; }
+
+    // Some message carried the critical icon.
+    bool criticalShown() const { return m_critical; }
+    int messagesShown() const { return m_messages; }
+
+    int message(const QString &text, int flags) override;
+    void setWindowEnabled(bool) override {}
+    void setWaitCursor(bool) override {}
+    void setProgressVisible(bool visible) override;
+    void setProgress(qint64 value, qint64 maximum) override;
+    // Nothing waits for events in a console run.
+    void pumpEvents() override {}
+
+private:
+    int answerFor(int flags) const;
+    void drawBar();
+    void endBarLine();
+
+    QIODevice &m_output;
+    QIODevice &m_errors;
+    const bool m_drawProgress;
+    int m_answer = IdCancel;
+    bool m_critical = false;
+    int m_messages = 0;
+
+    qint64 m_value = 0;
+    qint64 m_maximum = 0;
+    bool m_lineOpen = false; // a bar is on the terminal's current line
+    bool m_behind = false;   // the bar on the terminal is older than the last value
+    QElapsedTimer m_lastDraw;
+};
+
+} // namespace exam::batch

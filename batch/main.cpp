@@ -1,0 +1,33 @@
+// The exam assistant without a window: one transfer from the command line (see --help).
+#include "batch/batchmain.h"
+#include "batch/terminal.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("exam-assistant-batch"));
+
+    QFile input;
+    QFile output;
+    QFile errors;
+    input.open(stdin, QIODevice::ReadOnly);
+    output.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    errors.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+
+    exam::batch::BatchEnvironment environment;
+    environment.programFolder = QCoreApplication::applicationDirPath();
+    if (qEnvironmentVariableIsSet("EXAM_ASSISTANT_PASSWORD"))
+        environment.passwordVariable = qEnvironmentVariable("EXAM_ASSISTANT_PASSWORD");
+    environment.errorsIsTerminal = exam::batch::isTerminal(2);
+    environment.inputIsTerminal = exam::batch::isTerminal(0);
+    environment.setInputEcho = [](bool on) { exam::batch::setEcho(0, on); };
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    return exam::batch::runBatch(arguments, environment, input, output, errors);
+}

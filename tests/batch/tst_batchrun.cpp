@@ -1,0 +1,596 @@
+// The batch program as scripts run it: a process with arguments, standard input, an environment,
+// printed messages and an exit status, on real databases.
+#include "settings/settings.h"
+#include "tests/support/testsupport.h"
+#include "tools/devdata/generator.h"
+#include "tools/devdata/markscores.h"
+
+#include <optional>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace exam;
+using namespace exam::test;
+
+namespace {
+
+struct BatchResult
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+BatchResult runProgram(const QStringList &arguments, const QByteArray &input = QByteArray(),
+                       const std::optional<QString> &passwordVariable = std::nullopt)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("EXAM_ASSISTANT_PASSWORD"));
+    if (passwordVariable)
+        environment.insert(QStringLiteral("EXAM_ASSISTANT_PASSWORD"), *passwordVariable);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(EXAM_BATCH_PROGRAM), arguments);
+    BatchResult result;
+    if (!process.waitForStarted()) {
+        qWarning().noquote() << "cannot start" << EXAM_BATCH_PROGRAM << process.errorString();
+        return result;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+        qWarning() << "the batch program did not finish";
+        return result;
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit)
+        result.status = process.exitCode();
+    return result;
+}
+
+QByteArray printed(const QString &text, int flags)
+{
+    return QStringLiteral("[%1] %2\n\n").arg(flags).arg(text).toUtf8();
+}
+
+const QByteArray NoMarkingDatabase =
+    "[16] 請將小幫手程式放在電腦閱卷系統的資料夾下, 必須有 Access 資料庫檔 Exam.mdb!\n\n";
+const QByteArray ConnectionRefused =
+    "[52] 無法與校務行政資料庫伺服器連結,選擇[是]重新設定參數;選擇[否]結束離開! → 否\n\n";
+const QByteArray ClassesDone = "[0] 班級資料匯入完成!\n\n";
+const QByteArray WrongPassword = "[0] 使用者密碼錯誤，請重新輸入!\n\n";
+const QByteArray NoSuchUser = "[0] 無此使用者帳號，請重新輸入!\n\n";
+const QByteArray NoAccounts = "[0] 無符合之使用者，請重新輸入!\n\n";
+const QByteArray NoAssessment = "[16] 尚未選擇考試別, 請先在「參數設定」選擇校務行政考試別!\n\n";
+const QByteArray RosterRebuild =
+    "[3] 選擇[是]清除所有資料重新轉入, 選擇[否]更新資料, 選擇[取消]離開 → 是\n\n";
+const QByteArray RosterUpdate =
+    "[3] 選擇[是]清除所有資料重新轉入, 選擇[否]更新資料, 選擇[取消]離開 → 否\n\n";
+const QByteArray RosterDone = "[0] 94學年第1學期定期評量一考試科目資料匯入完成!\n\n";
+
+// A school database with its school record and accounts, and the marking system's folder whose
+// ASSISTANT.INI reaches it, for the term 94/1 and the first assessment.
+struct Term
+{
+    std::unique_ptr<SchoolDb> school;
+    std::unique_ptr<MarkingFolder> marking;
+    Settings settings;
+
+    QStringList args(const QStringList &rest, const QString &user = QStringLiteral("admin")) const
+    {
+        return QStringList{QStringLiteral("--folder"), marking->path(), QStringLiteral("--user"),
+                           user} +
+               rest;
+    }
+    bool writeSettings() const
+    {
+        QString error;
+        const bool ok =
+            saveSettingsFile(marking->path() + QStringLiteral("/ASSISTANT.INI"), settings, &error);
+        if (!ok)
+            qWarning().noquote() << error;
+        return ok;
+    }
+};
+
+std::unique_ptr<Term> makeTerm(const QString &kindName, QString *whyNot)
+{
+    auto term = std::make_unique<Term>();
+    term->school = SchoolDb::create(schoolKindFromName(kindName), whyNot);
+    if (!term->school)
+        return nullptr;
+    term->marking = std::make_unique<MarkingFolder>();
+    if (!term->marking->isValid()) {
+        *whyNot = QStringLiteral("no marking folder");
+        return nullptr;
+    }
+    SchoolDb &school = *term->school;
+    if (!school.insert(QStringLiteral("basbas"),
+                       {QStringLiteral("schno"), QStringLiteral("schname")},
+                       {QStringLiteral("064601"), QStringLiteral("示範國中")}) ||
+        !school.insert(QStringLiteral("basnet"),
+                       {QStringLiteral("saccount"), QStringLiteral("spasswd")},
+                       {QStringLiteral("admin"), QStringLiteral("1234")}) ||
+        !school.insert(QStringLiteral("basnet"),
+                       {QStringLiteral("saccount"), QStringLiteral("spasswd")},
+                       {QStringLiteral("Clerk"), QStringLiteral("AbC  ")}) ||
+        !school.insert(QStringLiteral("basnet"),
+                       {QStringLiteral("saccount"), QStringLiteral("spasswd")},
+                       {QStringLiteral("guest"), QVariant(QMetaType::fromType<QString>())})) {
+        *whyNot = QStringLiteral("cannot fill the school database");
+        return nullptr;
+    }
+    term->settings = school.connectionSettings();
+    term->settings.SchoolYear = QStringLiteral("94");
+    term->settings.Semester = QStringLiteral("1");
+    term->settings.ExamNo = QStringLiteral("1");
+    term->settings.ExamName = QStringLiteral("定期評量一");
+    term->settings.AdminPassword = QStringLiteral("5209");
+    if (!term->writeSettings()) {
+        *whyNot = QStringLiteral("cannot write ASSISTANT.INI");
+        return nullptr;
+    }
+    return term;
+}
+
+bool addClass(SchoolDb &school, const QString &id, const QString &name)
+{
+    return school.insert(
+        QStringLiteral("bascls"),
+        {QStringLiteral("classid"), QStringLiteral("classname"), QStringLiteral("schno"),
+         QStringLiteral("seyear"), QStringLiteral("sesem")},
+        {id, name, QStringLiteral("064601"), QStringLiteral("094"), QStringLiteral("1")});
+}
+
+} // namespace
+
+#define MAKE_TERM(kind)                                                                            \
+    QString whyNot;                                                                                \
+    const std::unique_ptr<Term> term = makeTerm(kind, &whyNot);                                    \
+    if (!term)                                                                                     \
+        QSKIP(qPrintable(whyNot));
+
+class TestBatchRun : public QObject
+{
+    Q_OBJECT
+private slots:
+    void help();
+    void usageErrors_data();
+    void usageErrors();
+    void missingMarkingDatabase();
+    void firstRunThenNoConnection();
+    void connectionFailureKeepsPassword();
+    void unreadableMarkingDatabase_data() { addSchoolKindRows(); }
+    void unreadableMarkingDatabase();
+    void login_data();
+    void login();
+    void loginWithoutAccounts_data() { addSchoolKindRows(); }
+    void loginWithoutAccounts();
+    void importOutcomes_data();
+    void importOutcomes();
+    void noAssessmentChosen_data();
+    void noAssessmentChosen();
+    void rosterModes_data() { addSchoolKindRows(); }
+    void rosterModes();
+    void wholeTerm_data() { addSchoolKindRows(); }
+    void wholeTerm();
+};
+
+void TestBatchRun::help()
+{
+    const BatchResult run = runProgram({QStringLiteral("--help")});
+    QCOMPARE(run.status, 0);
+    const QString text = QString::fromUtf8(run.out);
+    for (const char *word :
+         {"import-departments", "import-classes", "import-students", "import-subjects",
+          "import-teachers", "import-courses", "import-roster", "export-csv", "export-school",
+          "--folder", "--user", "--password-stdin", "EXAM_ASSISTANT_PASSWORD", "--rebuild",
+          "--update", "用法", "Usage", "結束狀態", "Exit status"})
+        QVERIFY2(text.contains(QString::fromUtf8(word)), word);
+    QVERIFY(run.err.isEmpty());
+}
+
+void TestBatchRun::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString user = QStringLiteral("--user=admin");
+    QTest::newRow("no command") << QStringList{user};
+    QTest::newRow("unknown command") << QStringList{user, QStringLiteral("import-everything")};
+    QTest::newRow("roster without mode") << QStringList{user, QStringLiteral("import-roster")};
+    QTest::newRow("roster with both modes")
+        << QStringList{user, QStringLiteral("import-roster"), QStringLiteral("--rebuild"),
+                       QStringLiteral("--update")};
+    QTest::newRow("mode on another command")
+        << QStringList{user, QStringLiteral("export-csv"), QStringLiteral("--update")};
+    QTest::newRow("password as argument")
+        << QStringList{user, QStringLiteral("--password"), QStringLiteral("TopSecret9"),
+                       QStringLiteral("import-classes")};
+    QTest::newRow("password with equals") << QStringList{
+        user, QStringLiteral("--password=TopSecret9"), QStringLiteral("import-classes")};
+    QTest::newRow("no user") << QStringList{QStringLiteral("import-classes")};
+}
+
+void TestBatchRun::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    // A usage error is found before the folder is touched.
+    QTemporaryDir folder;
+    const BatchResult run =
+        runProgram(QStringList{QStringLiteral("--folder"), folder.path()} + arguments);
+    QCOMPARE(run.status, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(run.err.startsWith("exam-assistant-batch: "));
+    QVERIFY(run.err.contains("--help"));
+    QVERIFY(!run.err.contains("TopSecret9"));
+    QVERIFY(QDir(folder.path()).isEmpty());
+}
+
+void TestBatchRun::missingMarkingDatabase()
+{
+    QTemporaryDir folder;
+    const BatchResult run =
+        runProgram({QStringLiteral("--folder"), folder.path(), QStringLiteral("--user"),
+                    QStringLiteral("admin"), QStringLiteral("import-classes")});
+    QCOMPARE(run.status, 3);
+    QCOMPARE(run.out, NoMarkingDatabase);
+    QVERIFY(run.err.isEmpty());
+    // No settings file is written without the marking database.
+    QVERIFY(QDir(folder.path()).isEmpty());
+}
+
+void TestBatchRun::firstRunThenNoConnection()
+{
+    MarkingFolder marking;
+    QVERIFY(marking.isValid());
+    const QString iniFile = marking.path() + QStringLiteral("/ASSISTANT.INI");
+    QVERIFY(!QFile::exists(iniFile));
+    const BatchResult run =
+        runProgram({QStringLiteral("--folder"), marking.path(), QStringLiteral("--user"),
+                    QStringLiteral("admin"), QStringLiteral("import-classes")},
+                   QByteArray(), QStringLiteral("1234"));
+    QCOMPARE(run.status, 3);
+    QCOMPARE(run.out, ConnectionRefused);
+    // The first-run settings were written before the one connection attempt.
+    QFile ini(iniFile);
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray content = ini.readAll();
+    QVERIFY(content.contains("SERVER=KVT5830"));
+    QVERIFY(content.contains("SYEAR=94"));
+    QVERIFY(content.contains("SEXAMNO=0"));
+}
+
+void TestBatchRun::connectionFailureKeepsPassword()
+{
+    MarkingFolder marking;
+    QVERIFY(marking.isValid());
+    Settings settings;
+    settings.ServerName = QStringLiteral("exam_no_such_source");
+    settings.DatabaseName = QStringLiteral("shdb");
+    settings.DbUser = QStringLiteral("kvt5830");
+    settings.DbPassword = QStringLiteral("Db-Secret-77");
+    settings.SchoolYear = QStringLiteral("94");
+    settings.Semester = QStringLiteral("1");
+    settings.ExamNo = QStringLiteral("1");
+    settings.AdminPassword = QStringLiteral("5209");
+    QVERIFY(saveSettingsFile(marking.path() + QStringLiteral("/ASSISTANT.INI"), settings));
+    const BatchResult run =
+        runProgram({QStringLiteral("--folder"), marking.path(), QStringLiteral("--user"),
+                    QStringLiteral("admin"), QStringLiteral("--password-stdin"),
+                    QStringLiteral("export-school")},
+                   "Login-Secret-88\n");
+    QCOMPARE(run.status, 3);
+    QCOMPARE(run.out, ConnectionRefused);
+    QVERIFY(!run.err.isEmpty()); // the driver's reason, for whoever reads the log
+    for (const QByteArray &secret : {QByteArray("Db-Secret-77"), QByteArray("Login-Secret-88")}) {
+        QVERIFY(!run.out.contains(secret));
+        QVERIFY(!run.err.contains(secret));
+    }
+}
+
+void TestBatchRun::unreadableMarkingDatabase()
+{
+    QFETCH(QString, school);
+    MAKE_TERM(school);
+    // A marking database that is no database at all.
+    const QString otherFolder = term->marking->path() + QStringLiteral("/other");
+    QVERIFY(QDir().mkpath(otherFolder));
+    QFile file(otherFolder + QStringLiteral("/exam.mdb"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("this is not a database of any kind");
+    file.close();
+    QVERIFY(QFile::copy(term->marking->path() + QStringLiteral("/ASSISTANT.INI"),
+                        otherFolder + QStringLiteral("/ASSISTANT.INI")));
+    const BatchResult run =
+        runProgram({QStringLiteral("--folder"), otherFolder, QStringLiteral("--user"),
+                    QStringLiteral("admin"), QStringLiteral("import-classes")},
+                   QByteArray(), QStringLiteral("1234"));
+    QCOMPARE(run.status, 3);
+    const QByteArray expected =
+        "[16] 無法開啟閱卷資料庫 " + QDir::toNativeSeparators(file.fileName()).toUtf8() + "!\n";
+    QVERIFY2(run.out.startsWith(expected), run.out.constData());
+    QVERIFY(run.out.endsWith("\n\n"));
+}
+
+void TestBatchRun::login_data()
+{
+    QTest::addColumn<QString>("school");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("fromInput");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("variable"); // null: not set
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+
+    for (SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+        const QString k = schoolKindName(kind);
+        auto row = [&](const char *tag) {
+            return &QTest::newRow(qPrintable(k + QLatin1Char('/') + QLatin1String(tag)));
+        };
+        const QString admin = QStringLiteral("admin");
+        *row("standard input") << k << admin << true << QByteArray("1234\n") << QString() << 0
+                               << ClassesDone;
+        *row("environment") << k << admin << false << QByteArray() << QStringLiteral("1234") << 0
+                            << ClassesDone;
+        *row("standard input before environment") << k << admin << true << QByteArray("1234\n")
+                                                  << QStringLiteral("9999") << 0 << ClassesDone;
+        *row("blanks and case") << k << QStringLiteral(" Clerk ") << true << QByteArray(" abc \r\n")
+                                << QString() << 0 << ClassesDone;
+        *row("null password, empty line") << k << QStringLiteral("guest") << true
+                                          << QByteArray("\n") << QString() << 0 << ClassesDone;
+        *row("wrong password") << k << admin << true << QByteArray("12345\n") << QString() << 3
+                               << WrongPassword;
+        *row("wrong password in environment")
+            << k << admin << false << QByteArray() << QStringLiteral("4321") << 3 << WrongPassword;
+        *row("no password at all")
+            << k << admin << false << QByteArray() << QString() << 3 << WrongPassword;
+        *row("no such user") << k << QStringLiteral("nobody") << true << QByteArray("1234\n")
+                             << QString() << 3 << NoSuchUser;
+    }
+}
+
+void TestBatchRun::login()
+{
+    QFETCH(QString, school);
+    QFETCH(QString, user);
+    QFETCH(bool, fromInput);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, variable);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    MAKE_TERM(school);
+    QVERIFY(addClass(*term->school, QStringLiteral("101"), QStringLiteral("一年一班")));
+    QVERIFY(
+        term->marking->exec(QStringLiteral("insert into class values ('999','舊班','00','9')")));
+
+    QStringList rest;
+    if (fromInput)
+        rest << QStringLiteral("--password-stdin");
+    rest << QStringLiteral("import-classes");
+    const BatchResult run =
+        runProgram(term->args(rest, user), input,
+                   variable.isNull() ? std::nullopt : std::optional<QString>(variable));
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.status, status);
+    QVERIFY(run.err.isEmpty());
+    // Only a successful login reaches the transfer.
+    const QString expectedClass = status == 0 ? QStringLiteral("101") : QStringLiteral("999");
+    QCOMPARE(term->marking->rows(QStringLiteral("select class from class")),
+             (QVector<QStringList>{{expectedClass}}));
+}
+
+void TestBatchRun::loginWithoutAccounts()
+{
+    QFETCH(QString, school);
+    MAKE_TERM(school);
+    QVERIFY(term->school->exec(QStringLiteral("delete from basnet")));
+    const BatchResult run = runProgram(term->args({QStringLiteral("import-classes")}), QByteArray(),
+                                       QStringLiteral("1234"));
+    QCOMPARE(run.status, 3);
+    QCOMPARE(run.out, NoAccounts);
+}
+
+void TestBatchRun::importOutcomes_data()
+{
+    QTest::addColumn<QString>("school");
+    QTest::addColumn<QStringList>("classes"); // code, name, code, name...
+    QTest::addColumn<bool>("dropSource");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+
+    QStringList many;
+    for (int i = 1; i <= 40; ++i)
+        many << QStringLiteral("1%1").arg(i, 2, 10, QLatin1Char('0')) << QStringLiteral("班");
+    for (SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+        const QString k = schoolKindName(kind);
+        auto row = [&](const char *tag) {
+            return &QTest::newRow(qPrintable(k + QLatin1Char('/') + QLatin1String(tag)));
+        };
+        *row("completion") << k << many << false << 0 << ClassesDone;
+        *row("information") << k << QStringList() << false << 0
+                            << printed(QStringLiteral("沒有可供匯入的班級資料!"), 64);
+        *row("duplicate report")
+            << k
+            << QStringList{QStringLiteral("101"), QStringLiteral("一年一班"), QStringLiteral("101"),
+                           QStringLiteral("一年二班")}
+            << false << 1
+            << QByteArray("[16] [一年一班] 與 [一年二班] 有相同班級代號 - 101!\n請檢查!\n\n");
+        *row("failure") << k << QStringList() << true << 1
+                        << printed(QStringLiteral("班級資料匯入失敗, 請重新執行!"), 16);
+    }
+}
+
+void TestBatchRun::importOutcomes()
+{
+    QFETCH(QString, school);
+    QFETCH(QStringList, classes);
+    QFETCH(bool, dropSource);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    MAKE_TERM(school);
+    for (int i = 0; i + 1 < classes.size(); i += 2)
+        QVERIFY(addClass(*term->school, classes.at(i), classes.at(i + 1)));
+    if (dropSource)
+        QVERIFY(term->school->exec(QStringLiteral("drop table bascls")));
+    const BatchResult run = runProgram(term->args({QStringLiteral("import-classes")}), QByteArray(),
+                                       QStringLiteral("1234"));
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.status, status);
+    // Standard error is no terminal here: no progress, however many rows. (Drivers may still
+    // write their own diagnostics there.)
+    QVERIFY(!run.err.contains('\r'));
+    QVERIFY(!run.err.contains("/0000"));
+    if (!dropSource)
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+    QCOMPARE(term->marking->rows(QStringLiteral("select count(*) from class")).value(0).value(0),
+             QString::number(classes.size() / 2));
+}
+
+void TestBatchRun::noAssessmentChosen_data()
+{
+    QTest::addColumn<QString>("school");
+    QTest::addColumn<QStringList>("command");
+    for (SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+        const QString k = schoolKindName(kind);
+        QTest::newRow(qPrintable(k + QStringLiteral("/import-roster")))
+            << k << QStringList{QStringLiteral("import-roster"), QStringLiteral("--rebuild")};
+        QTest::newRow(qPrintable(k + QStringLiteral("/export-csv")))
+            << k << QStringList{QStringLiteral("export-csv")};
+        QTest::newRow(qPrintable(k + QStringLiteral("/export-school")))
+            << k << QStringList{QStringLiteral("export-school")};
+    }
+}
+
+void TestBatchRun::noAssessmentChosen()
+{
+    QFETCH(QString, school);
+    QFETCH(QStringList, command);
+    MAKE_TERM(school);
+    term->settings.ExamNo = QStringLiteral("0");
+    QVERIFY(term->writeSettings());
+    QVERIFY(term->marking->exec(QStringLiteral(
+        "insert into periodical1 (sid,class,seat,examno,namec,sub,tchno,gro,examsnot,score2,"
+        "upload) values ('S1','101','01','10101','王小明','100100','T1','00','0',88,1)")));
+    const BatchResult run = runProgram(term->args(command), QByteArray(), QStringLiteral("1234"));
+    QCOMPARE(run.out, NoAssessment);
+    QCOMPARE(run.status, 1);
+    // Nothing ran: the roster and its export state are as they were, no file was written.
+    QCOMPARE(term->marking->rows(QStringLiteral("select score2,upload from periodical1")),
+             (QVector<QStringList>{{QStringLiteral("88"), QStringLiteral("1")}}));
+    QCOMPARE(QDir(term->marking->path()).entryList({QStringLiteral("*.csv")}), QStringList());
+}
+
+void TestBatchRun::rosterModes()
+{
+    QFETCH(QString, school);
+    MAKE_TERM(school);
+    SchoolDb &db = *term->school;
+    QVERIFY(
+        db.insert(QStringLiteral("subdat"),
+                  {QStringLiteral("subno"), QStringLiteral("scname"), QStringLiteral("schno")},
+                  {QStringLiteral("100100"), QStringLiteral("國文"), QStringLiteral("064601")}));
+    QVERIFY(db.insert(
+        QStringLiteral("nieset"),
+        {QStringLiteral("seyear"), QStringLiteral("sesem"), QStringLiteral("year"),
+         QStringLiteral("subno"), QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")},
+        {QStringLiteral("094"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("100100"),
+         QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));
+    MarkingFolder &marking = *term->marking;
+    QVERIFY(marking.exec(QStringLiteral("insert into name (class,seat,name,sid,examno,gro) values "
+                                        "('101','01','王小明','S001','10101','00'),"
+                                        "('101','02','李小華','S002','10102','00')")));
+    QVERIFY(marking.exec(
+        QStringLiteral("insert into course (clsno,subjno,tchno) values ('101','100100','T01')")));
+
+    const QString scores =
+        QStringLiteral("select sid,sub,tchno,score2 from periodical1 order by sid");
+    auto roster = [&](const char *score1, const char *score2) {
+        return QVector<QStringList>{{QStringLiteral("S001"), QStringLiteral("100100"),
+                                     QStringLiteral("T01"), QLatin1String(score1)},
+                                    {QStringLiteral("S002"), QStringLiteral("100100"),
+                                     QStringLiteral("T01"), QLatin1String(score2)}};
+    };
+
+    BatchResult run =
+        runProgram(term->args({QStringLiteral("import-roster"), QStringLiteral("--rebuild")}),
+                   QByteArray(), QStringLiteral("1234"));
+    QCOMPARE(run.out, RosterRebuild + RosterDone);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(marking.rows(scores), roster("0", "0"));
+
+    // The marking system fills in a score; an update keeps it.
+    QVERIFY(marking.exec(QStringLiteral("update periodical1 set score2=87 where sid='S001'")));
+    run = runProgram(term->args({QStringLiteral("--update"), QStringLiteral("import-roster")}),
+                     QByteArray(), QStringLiteral("1234"));
+    QCOMPARE(run.out, RosterUpdate + RosterDone);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(marking.rows(scores), roster("87", "0"));
+
+    // A rebuild starts from zero.
+    run = runProgram(term->args({QStringLiteral("import-roster"), QStringLiteral("--rebuild")}),
+                     QByteArray(), QStringLiteral("1234"));
+    QCOMPARE(run.out, RosterRebuild + RosterDone);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(marking.rows(scores), roster("0", "0"));
+    QVERIFY(run.err.isEmpty());
+}
+
+void TestBatchRun::wholeTerm()
+{
+    QFETCH(QString, school);
+    MAKE_TERM(school);
+    // A whole school instead of the hand-made rows.
+    QVERIFY(term->school->exec(QStringLiteral("delete from basbas")));
+    QVERIFY(term->school->exec(QStringLiteral("delete from basnet")));
+    QString error;
+    devdata::SchoolSummary summary;
+    QVERIFY2(devdata::generateSchool(term->school->db(), devdata::smallSchool(),
+                                     devdata::DemoTerm(), 7, &error, &summary),
+             qPrintable(error));
+
+    const QStringList steps[] = {
+        {QStringLiteral("import-classes")},
+        {QStringLiteral("import-students")},
+        {QStringLiteral("import-subjects")},
+        {QStringLiteral("import-teachers")},
+        {QStringLiteral("import-courses")},
+        {QStringLiteral("import-roster"), QStringLiteral("--rebuild")},
+    };
+    for (const QStringList &step : steps) {
+        const BatchResult run = runProgram(term->args(step), QByteArray(), QStringLiteral("1234"));
+        QVERIFY2(run.status == 0, run.out.constData());
+        QVERIFY2(!run.out.contains("[16]"), run.out.constData());
+    }
+    QCOMPARE(
+        term->marking->rows(QStringLiteral("select count(*) from periodical1")).value(0).value(0),
+        QString::number(summary.rosterRows[0]));
+
+    int marked = 0;
+    QVERIFY2(devdata::markScores(term->marking->db(), QStringLiteral("1"), 7, &error, &marked),
+             qPrintable(error));
+    QVERIFY(marked > 0);
+
+    BatchResult run = runProgram(term->args({QStringLiteral("export-school")}), QByteArray(),
+                                 QStringLiteral("1234"));
+    QVERIFY2(run.status == 0, run.out.constData());
+    QVERIFY(run.out.startsWith("[0] 94學年第1學期定期評量一考試科目成績資料匯出完成!"));
+    run = runProgram(term->args({QStringLiteral("export-csv")}), QByteArray(),
+                     QStringLiteral("1234"));
+    QVERIFY2(run.status == 0, run.out.constData());
+    const QString csv = term->marking->path() + QStringLiteral("/09411.csv");
+    QVERIFY(QFile::exists(csv));
+    QVERIFY(run.out.contains(QDir::toNativeSeparators(csv).toUtf8()));
+    // Written scores arrived in the school database.
+    QVERIFY(term->school->rows(QStringLiteral("select count(*) from per_niegen where s1grade > 0"))
+                .value(0)
+                .value(0)
+                .toInt() > 0);
+}
+
+QTEST_GUILESS_MAIN(TestBatchRun)
+#include "tst_batchrun.moc"
