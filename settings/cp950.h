@@ -16,7 +16,12 @@ bool decodeCp950(const QByteArray &bytes, QString *out);
 // byte, or -1 when the character has no code.
 int cp950Code(QChar c);
 
-// The character whose code page 950 code is `code`, or a null QChar when there is none.
+// The character whose code page 950 code is `code`, or a null QChar when there is none. Only
+// round-trip codes count: the second code of a duplicated character (A2 CC decodes to 十, whose
+// code is A4 51) has none, so cp950Code(cp950Char(code)) == code whenever there is a character.
 QChar cp950Char(int code);
+
+// Whether `code` is the code of a character as above (tells code 0 from "none").
+bool isCp950Char(int code);
 
 } // namespace exam

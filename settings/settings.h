@@ -6,24 +6,24 @@ namespace exam {
 
 struct Settings
 {
-    QString ServerName;    // SERVER: ODBC data source name of the school database
-    QString DatabaseName;  // DATABASENAME: catalog on that server
-    QString DbUser;        // USER
-    QString DbPassword;    // PASSWD, stored scrambled
-    QString AdminPassword; // ADMPASSWD, stored scrambled
-    QString SchoolYear;    // SYEAR, unpadded ("94")
-    QString Semester;      // SSEMESTER, "1" or "2"
-    QString ExamNo;        // SEXAMNO, "0" (none) to "3"
-    QString ExamName;      // SEXAMNAME
+    QString ServerName;           // SERVER: ODBC data source name of the school database
+    QString DatabaseName;         // DATABASENAME: catalog on that server
+    QString DbUser;               // USER
+    QString DbPassword;           // PASSWD, stored scrambled
+    QString AdminPassword;        // ADMPASSWD, stored scrambled
+    QString SchoolYear;           // SYEAR, unpadded ("94")
+    QString Semester;             // SSEMESTER, "1" or "2"
+    QString ExamNo;               // SEXAMNO, "0" (none) to "3"
+    QString ExamName;             // SEXAMNAME
     qint16 DedicatedOperator = 0; // SINGLE
 };
 
 // Result of loading the settings file at start-up.
 struct SettingsLoadResult
 {
-    bool ok = true;       // false only when a first-run write failed
+    bool ok = true;        // false only when a first-run write failed
     bool firstRun = false; // the file was missing and has been written
-    QString error;        // why the write failed, for the user
+    QString error;         // why the write failed, for the user
 };
 
 // Start-up loading: writes the first-run values when the file is missing, otherwise reads every

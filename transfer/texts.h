@@ -14,6 +14,14 @@ inline const QString MarkingOpenFailed = QStringLiteral("無法開啟閱卷資�
 inline const QString SettingsWriteFailed = QStringLiteral(
     "參數無法寫入 %1, 本次執行仍使用新的參數, 下次啟動將恢復原有設定!\r\n%2");
 
+// Reasons for SettingsWriteFailed (its %2): %1 the system's reason, or the key and the character
+inline const QString SettingsReadFailed = QStringLiteral("無法讀取原有的設定檔: %1");
+inline const QString SettingsSaveFailed = QStringLiteral("無法寫入設定檔: %1");
+inline const QString SettingsUnencodable =
+    QStringLiteral("%1 的內容有無法以 Big5 字碼儲存的字元「%2」");
+inline const QString SettingsLineBreak = QStringLiteral("%1 的內容不可包含換行字元");
+inline const QString SettingsBadName = QStringLiteral("設定檔的區段或項目名稱不正確: %1");
+
 // --- Login (title "登入") ---------------------------------------------------------------------
 inline const QString LoginTitle = QStringLiteral("登入");
 inline const QString LoginNoAccounts = QStringLiteral("無符合之使用者，請重新輸入!");

@@ -1,0 +1,150 @@
+#include "settings/cp950.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <array>
+#include <memory>
+
+namespace exam {
+namespace {
+
+// ICU's table for this name is Microsoft's; "CP950" would select a different (IBM) table.
+const char *const CodecName = "windows-950";
+constexpr char16_t NoChar = 0xFFFF; // no code maps to U+FFFF
+constexpr quint16 NoCode = 0xFFFF;  // 0xFF is a single byte, so 0xFFFF is never a code
+
+constexpr bool isLeadByte(int b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+constexpr bool isTrailByte(int b)
+{
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
+}
+
+// Both directions of the code page, restricted to pairs that survive a round trip, so that
+// encoding a character and decoding its code always gives the character back. Built once.
+struct Tables
+{
+    std::array<char16_t, 0x10000> charOfCode;
+    std::array<quint16, 0x10000> codeOfChar;
+
+    Tables()
+    {
+        charOfCode.fill(NoChar);
+        codeOfChar.fill(NoCode);
+        QStringDecoder decoder(CodecName, QStringConverter::Flag::Stateless);
+        QStringEncoder encoder(CodecName, QStringConverter::Flag::Stateless);
+        if (!decoder.isValid() || !encoder.isValid()) {
+            for (int c = 0; c < 0x80; ++c)
+                add(c, char16_t(c));
+            return;
+        }
+        // The converters' error flags stay set after resetState(), so a failure is recognised
+        // by its result: a replacement character when decoding, other bytes when encoding back.
+        auto tryCode = [&](int code, const QByteArray &bytes) {
+            const QString s = decoder(bytes);
+            if (s.size() != 1 || s.at(0).isSurrogate() || s.at(0) == QChar::ReplacementCharacter)
+                return;
+            if (encoder(s) == bytes)
+                add(code, s.at(0).unicode());
+        };
+        for (int b = 0; b < 0x100; ++b) {
+            if (!isLeadByte(b))
+                tryCode(b, QByteArray(1, char(b)));
+        }
+        char pair[2];
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (!isTrailByte(trail))
+                    continue;
+                pair[0] = char(lead);
+                pair[1] = char(trail);
+                tryCode(lead << 8 | trail, QByteArray(pair, 2));
+            }
+        }
+    }
+
+    void add(int code, char16_t c)
+    {
+        charOfCode[code] = c;
+        codeOfChar[c] = quint16(code);
+    }
+};
+
+const Tables &tables()
+{
+    static const std::unique_ptr<Tables> t = std::make_unique<Tables>();
+    return *t;
+}
+
+} // namespace
+
+bool encodeCp950(const QString &text, QByteArray *out, QString *unencodable)
+{
+    // Checked against the round-trip table first: a character ICU would only approximate must be
+    // refused as well, or the value read back would differ from the value written.
+    const Tables &t = tables();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (t.codeOfChar[text.at(i).unicode()] == NoCode) {
+            if (unencodable) {
+                const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+                                  text.at(i + 1).isLowSurrogate();
+                *unencodable = text.mid(i, pair ? 2 : 1);
+            }
+            return false;
+        }
+    }
+    QStringEncoder encoder(CodecName, QStringConverter::Flag::Stateless);
+    if (!encoder.isValid()) {
+        // Without the converter only ASCII is in the table, and ASCII is its own encoding.
+        if (out)
+            *out = text.toLatin1();
+        return true;
+    }
+    QByteArray bytes = encoder(text);
+    if (encoder.hasError()) {
+        if (unencodable)
+            unencodable->clear();
+        return false;
+    }
+    if (out)
+        *out = std::move(bytes);
+    return true;
+}
+
+bool decodeCp950(const QByteArray &bytes, QString *out)
+{
+    QStringDecoder decoder(CodecName, QStringConverter::Flag::Stateless);
+    if (!decoder.isValid()) {
+        if (out)
+            *out = QString::fromLatin1(bytes);
+        return false;
+    }
+    QString text = decoder(bytes);
+    if (out)
+        *out = std::move(text);
+    return !decoder.hasError();
+}
+
+int cp950Code(QChar c)
+{
+    const quint16 code = tables().codeOfChar[c.unicode()];
+    return code == NoCode ? -1 : int(code);
+}
+
+QChar cp950Char(int code)
+{
+    if (code < 0 || code > 0xFFFF)
+        return QChar();
+    const char16_t c = tables().charOfCode[code];
+    return c == NoChar ? QChar() : QChar(c);
+}
+
+bool isCp950Char(int code)
+{
+    return code >= 0 && code <= 0xFFFF && tables().charOfCode[code] != NoChar;
+}
+
+} // namespace exam

@@ -1,0 +1,372 @@
+#include "settings/inifile.h"
+#include "settings/scramble.h"
+#include "settings/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace exam;
+
+namespace {
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// "5209" scrambled: 5 -> 3, 2 -> 4, 0 -> 2, 9 -> 7, in reverse order.
+const QByteArray FirstRunFile("[SCHOOL]\r\n"
+                              "SERVER=KVT5830\r\n"
+                              "DATABASENAME=junior\r\n"
+                              "USER=kvt5830\r\n"
+                              "PASSWD=\r\n"
+                              "SYEAR=94\r\n"
+                              "SSEMESTER=1\r\n"
+                              "SEXAMNO=0\r\n"
+                              "SEXAMNAME=\r\n"
+                              "SINGLE=0\r\n"
+                              "ADMSYSTYPE=3\r\n"
+                              "ADMPASSWD=7243\r\n");
+
+// A file as a school might have it: every key set, plus lines of its own. PASSWD "ad_" is "abc",
+// ADMPASSWD "5yd" is "b{7".
+const QByteArray UsedFile("; edited by hand\r\n"
+                          "[PRINT]\r\n"
+                          "COPIES=2\r\n"
+                          "\r\n"
+                          "[School]\r\n"
+                          "SERVER=SCHOOLDB\r\n"
+                          "DATABASENAME=shdb2\r\n"
+                          "USER=exam\r\n"
+                          "PASSWD=ad_\r\n"
+                          "; the year below\r\n"
+                          "SYEAR=95\r\n"
+                          "SSEMESTER=2\r\n"
+                          "SEXAMNO=1\r\n"
+                          "SEXAMNAME=\xA9\x77\xB4\xC1\xB5\xFB\xB6\x71\xA4\x40\r\n"
+                          "SINGLE=1\r\n"
+                          "ADMSYSTYPE=9\r\n"
+                          "ADMPASSWD=5yd\r\n"
+                          "\r\n"
+                          "[LAST]\r\n"
+                          "X=1\r\n");
+
+bool sameSettings(const Settings &a, const Settings &b)
+{
+    return a.ServerName == b.ServerName && a.DatabaseName == b.DatabaseName &&
+           a.DbUser == b.DbUser && a.DbPassword == b.DbPassword &&
+           a.AdminPassword == b.AdminPassword && a.SchoolYear == b.SchoolYear &&
+           a.Semester == b.Semester && a.ExamNo == b.ExamNo && a.ExamName == b.ExamName &&
+           a.DedicatedOperator == b.DedicatedOperator;
+}
+
+QByteArray withoutLine(QByteArray file, const QByteArray &line)
+{
+    return file.replace(line + "\r\n", QByteArray());
+}
+
+} // namespace
+
+class TestSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void firstRunWritesTheFile();
+    void firstRunWriteFailure();
+    void readsEveryKey();
+    void missingKeysGiveReadDefaults();
+    void missingKeyDefaults_data();
+    void missingKeyDefaults();
+    void dedicatedOperator_data();
+    void dedicatedOperator();
+    void saveKeepsEverythingElse();
+    void saveCreatesAMissingFile();
+    void savedPasswordsReadBack_data();
+    void savedPasswordsReadBack();
+    void saveFailureKeepsTheOldFile_data();
+    void saveFailureKeepsTheOldFile();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+void TestSettingsFile::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_file = m_dir.filePath(QStringLiteral("ASSISTANT.INI"));
+    QFile::remove(m_file);
+}
+
+void TestSettingsFile::firstRunWritesTheFile()
+{
+    Settings settings;
+    const SettingsLoadResult result = loadSettingsFile(m_file, settings);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(result.firstRun);
+    QCOMPARE(readBytes(m_file), FirstRunFile);
+
+    QCOMPARE(settings.ServerName, QStringLiteral("KVT5830"));
+    QCOMPARE(settings.DatabaseName, QStringLiteral("junior"));
+    QCOMPARE(settings.DbUser, QStringLiteral("kvt5830"));
+    QCOMPARE(settings.DbPassword, QString());
+    QCOMPARE(settings.SchoolYear, QStringLiteral("94"));
+    QCOMPARE(settings.Semester, QStringLiteral("1"));
+    QCOMPARE(settings.ExamNo, QStringLiteral("0"));
+    QCOMPARE(settings.ExamName, QString());
+    QCOMPARE(settings.DedicatedOperator, qint16(0));
+    QCOMPARE(settings.AdminPassword, QStringLiteral("5209"));
+
+    // The next start reads the same values back, except the two whose read defaults differ
+    // only when missing.
+    Settings again;
+    const SettingsLoadResult second = loadSettingsFile(m_file, again);
+    QVERIFY(second.ok);
+    QVERIFY(!second.firstRun);
+    QVERIFY(sameSettings(again, settings));
+    QCOMPARE(readBytes(m_file), FirstRunFile);
+}
+
+void TestSettingsFile::firstRunWriteFailure()
+{
+    writeBytes(m_dir.filePath(QStringLiteral("plain")), "x");
+    Settings settings;
+    const SettingsLoadResult result =
+        loadSettingsFile(m_dir.filePath(QStringLiteral("plain/ASSISTANT.INI")), settings);
+    QVERIFY(!result.ok);
+    QVERIFY(result.firstRun);
+    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(settings.ServerName, QStringLiteral("KVT5830"));
+    QCOMPARE(settings.AdminPassword, QStringLiteral("5209"));
+    QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("plain"))));
+}
+
+void TestSettingsFile::readsEveryKey()
+{
+    writeBytes(m_file, UsedFile);
+    Settings settings;
+    const SettingsLoadResult result = loadSettingsFile(m_file, settings);
+    QVERIFY(result.ok);
+    QVERIFY(!result.firstRun);
+    QCOMPARE(settings.ServerName, QStringLiteral("SCHOOLDB"));
+    QCOMPARE(settings.DatabaseName, QStringLiteral("shdb2"));
+    QCOMPARE(settings.DbUser, QStringLiteral("exam"));
+    QCOMPARE(settings.DbPassword, QStringLiteral("abc"));
+    QCOMPARE(settings.SchoolYear, QStringLiteral("95"));
+    QCOMPARE(settings.Semester, QStringLiteral("2"));
+    QCOMPARE(settings.ExamNo, QStringLiteral("1"));
+    QCOMPARE(settings.ExamName, QStringLiteral("定期評量一"));
+    QCOMPARE(settings.DedicatedOperator, qint16(1));
+    QCOMPARE(settings.AdminPassword, QStringLiteral("b{7"));
+    QCOMPARE(readBytes(m_file), UsedFile);
+}
+
+void TestSettingsFile::missingKeysGiveReadDefaults()
+{
+    writeBytes(m_file, "[SCHOOL]\r\n");
+    Settings settings;
+    const SettingsLoadResult result = loadSettingsFile(m_file, settings);
+    QVERIFY(result.ok);
+    QVERIFY(!result.firstRun);
+    QCOMPARE(settings.ServerName, localHostName());
+    QCOMPARE(settings.DatabaseName, QStringLiteral("shdb"));
+    QCOMPARE(settings.DbUser, QStringLiteral("kvt5830"));
+    QCOMPARE(settings.DbPassword, QString());
+    QCOMPARE(settings.SchoolYear, QStringLiteral("94"));
+    QCOMPARE(settings.Semester, QStringLiteral("1"));
+    QCOMPARE(settings.ExamNo, QStringLiteral("0"));
+    QCOMPARE(settings.ExamName, QString());
+    QCOMPARE(settings.DedicatedOperator, qint16(0));
+    QCOMPARE(settings.AdminPassword, QStringLiteral("5209"));
+    QCOMPARE(readBytes(m_file), QByteArray("[SCHOOL]\r\n"));
+}
+
+void TestSettingsFile::missingKeyDefaults_data()
+{
+    QTest::addColumn<QByteArray>("removed");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("admin");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("ADMPASSWD") << QByteArray("ADMPASSWD=5yd") << "SCHOOLDB"
+                               << "5209"
+                               << "abc";
+    QTest::newRow("SERVER") << QByteArray("SERVER=SCHOOLDB") << localHostName() << "b{7"
+                            << "abc";
+    QTest::newRow("PASSWD") << QByteArray("PASSWD=ad_") << "SCHOOLDB"
+                            << "b{7"
+                            << "";
+}
+
+void TestSettingsFile::missingKeyDefaults()
+{
+    QFETCH(QByteArray, removed);
+    QFETCH(QString, server);
+    QFETCH(QString, admin);
+    QFETCH(QString, password);
+    writeBytes(m_file, withoutLine(UsedFile, removed));
+    Settings settings;
+    QVERIFY(loadSettingsFile(m_file, settings).ok);
+    QCOMPARE(settings.ServerName, server);
+    QVERIFY(settings.ServerName != QStringLiteral("KVT5830"));
+    QCOMPARE(settings.AdminPassword, admin);
+    QCOMPARE(settings.DbPassword, password);
+}
+
+void TestSettingsFile::dedicatedOperator_data()
+{
+    QTest::addColumn<QByteArray>("line"); // empty: no SINGLE key
+    QTest::addColumn<int>("expected");
+    QTest::newRow("on") << QByteArray("SINGLE=1") << 1;
+    QTest::newRow("off") << QByteArray("SINGLE=0") << 0;
+    QTest::newRow("missing") << QByteArray() << 0;
+    QTest::newRow("empty") << QByteArray("SINGLE=") << 0;
+    QTest::newRow("not a number") << QByteArray("SINGLE=abc") << 0;
+    QTest::newRow("number and text") << QByteArray("SINGLE=1 yes") << 1;
+    QTest::newRow("2.5 to even") << QByteArray("SINGLE=2.5") << 2;
+    QTest::newRow("3.5 to even") << QByteArray("SINGLE=3.5") << 4;
+    QTest::newRow("saturates high") << QByteArray("SINGLE=70000") << 32767;
+    QTest::newRow("saturates low") << QByteArray("SINGLE=-70000") << -32768;
+    QTest::newRow("quoted") << QByteArray("SINGLE=\"1\"") << 1;
+}
+
+void TestSettingsFile::dedicatedOperator()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, expected);
+    writeBytes(m_file, "[SCHOOL]\r\n" + line + "\r\n");
+    Settings settings;
+    QVERIFY(loadSettingsFile(m_file, settings).ok);
+    QCOMPARE(int(settings.DedicatedOperator), expected);
+}
+
+void TestSettingsFile::saveKeepsEverythingElse()
+{
+    writeBytes(m_file, UsedFile);
+    Settings settings;
+    QVERIFY(loadSettingsFile(m_file, settings).ok);
+    settings.SchoolYear = QStringLiteral("96");
+    settings.ExamNo = QStringLiteral("2");
+    settings.ExamName = QStringLiteral("定期評量二");
+    settings.DedicatedOperator = 0;
+    settings.DbPassword = QStringLiteral("xyz"); // stored "|wz"
+    QString error;
+    QVERIFY2(saveSettingsFile(m_file, settings, &error), qPrintable(error));
+
+    // Only the values change; ADMSYSTYPE goes back to 3; nothing else moves.
+    QCOMPARE(readBytes(m_file), QByteArray("; edited by hand\r\n"
+                                           "[PRINT]\r\n"
+                                           "COPIES=2\r\n"
+                                           "\r\n"
+                                           "[School]\r\n"
+                                           "SERVER=SCHOOLDB\r\n"
+                                           "DATABASENAME=shdb2\r\n"
+                                           "USER=exam\r\n"
+                                           "PASSWD=|wz\r\n"
+                                           "; the year below\r\n"
+                                           "SYEAR=96\r\n"
+                                           "SSEMESTER=2\r\n"
+                                           "SEXAMNO=2\r\n"
+                                           "SEXAMNAME=\xA9\x77\xB4\xC1\xB5\xFB\xB6\x71\xA4\x47\r\n"
+                                           "SINGLE=0\r\n"
+                                           "ADMSYSTYPE=3\r\n"
+                                           "ADMPASSWD=5yd\r\n"
+                                           "\r\n"
+                                           "[LAST]\r\n"
+                                           "X=1\r\n"));
+    Settings again;
+    QVERIFY(loadSettingsFile(m_file, again).ok);
+    QVERIFY(sameSettings(again, settings));
+}
+
+void TestSettingsFile::saveCreatesAMissingFile()
+{
+    Settings settings;
+    settings.ServerName = QStringLiteral("KVT5830");
+    settings.DatabaseName = QStringLiteral("junior");
+    settings.DbUser = QStringLiteral("kvt5830");
+    settings.SchoolYear = QStringLiteral("94");
+    settings.Semester = QStringLiteral("1");
+    settings.ExamNo = QStringLiteral("0");
+    settings.AdminPassword = QStringLiteral("5209");
+    QVERIFY(saveSettingsFile(m_file, settings));
+    QCOMPARE(readBytes(m_file), FirstRunFile);
+}
+
+void TestSettingsFile::savedPasswordsReadBack_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("printable") << QStringLiteral("p@ss w0rd!~");
+    QTest::newRow("scrambles into quotes") << QStringLiteral(")abc)");
+    QTest::newRow("scrambles into a blank") << QStringLiteral("x\x1E");
+    QTest::newRow("chinese") << QStringLiteral("密碼年");
+    QTest::newRow("empty") << QString();
+}
+
+void TestSettingsFile::savedPasswordsReadBack()
+{
+    QFETCH(QString, password);
+    Settings settings;
+    QVERIFY(loadSettingsFile(m_file, settings).ok);
+    settings.DbPassword = password;
+    settings.AdminPassword = password;
+    QVERIFY(saveSettingsFile(m_file, settings));
+    Settings again;
+    QVERIFY(loadSettingsFile(m_file, again).ok);
+    QCOMPARE(again.DbPassword, password);
+    QCOMPARE(again.AdminPassword, password);
+    QVERIFY(!readBytes(m_file).contains("ADMPASSWD=" + password.toUtf8() + "\r\n") ||
+            password.isEmpty());
+}
+
+void TestSettingsFile::saveFailureKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("examName");
+    QTest::addColumn<QString>("inReason");
+    QTest::newRow("character outside the code page")
+        << QStringLiteral("ASSISTANT.INI") << QStringLiteral("期中考\U0001F600")
+        << QStringLiteral("SEXAMNAME");
+    QTest::newRow("line break in a value")
+        << QStringLiteral("ASSISTANT.INI") << QStringLiteral("a\r\n[X]")
+        << QStringLiteral("SEXAMNAME");
+    // No room for the temporary file beside the old one: the rename never happens.
+    QTest::newRow("temporary file impossible")
+        << QString(250, u'n') << QStringLiteral("ok") << QString();
+}
+
+void TestSettingsFile::saveFailureKeepsTheOldFile()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, examName);
+    QFETCH(QString, inReason);
+    const QString path = m_dir.filePath(fileName);
+    writeBytes(path, UsedFile);
+    Settings settings;
+    QVERIFY(loadSettingsFile(path, settings).ok);
+    settings.SchoolYear = QStringLiteral("99");
+    settings.ExamName = examName;
+    const Settings kept = settings;
+    QString error;
+    QVERIFY(!saveSettingsFile(path, settings, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(inReason), qPrintable(error));
+    QCOMPARE(readBytes(path), UsedFile);
+    QVERIFY(sameSettings(settings, kept));
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{fileName});
+    QFile::remove(path);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
