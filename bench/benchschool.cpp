@@ -1,0 +1,230 @@
+#include "bench/benchschool.h"
+
+#include "db/connstring.h"
+#include "tools/devdata/devdata.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace exam::bench {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+QString nextConnectionName(const char *what)
+{
+    return QStringLiteral("bench-%1-%2")
+        .arg(QLatin1String(what))
+        .arg(connectionCounter.fetchAndAddRelaxed(1));
+}
+
+void dropConnection(const QString &name)
+{
+    if (name.isEmpty() || !QSqlDatabase::contains(name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString pgConnectionName(const DataSources &sources, const QString &database)
+{
+    Settings s;
+    s.ServerName = sources.pgDsn;
+    s.DbUser = sources.pgUser;
+    s.DbPassword = sources.pgPassword;
+    s.DatabaseName = database;
+    return qtOdbcDatabaseName(schoolConnectionString(s));
+}
+
+// Runs one statement on the server's maintenance database (CREATE / DROP DATABASE).
+bool execOnPgServer(const DataSources &sources, const QString &sql, QString *error)
+{
+    const QString name = nextConnectionName("pgadmin");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(pgConnectionName(sources, QString()));
+        if (db.open()) {
+            QSqlQuery query(db);
+            ok = query.exec(sql);
+            if (!ok && error)
+                *error = query.lastError().text();
+        } else if (error) {
+            *error = db.lastError().text();
+        }
+    }
+    dropConnection(name);
+    return ok;
+}
+
+} // namespace
+
+QString schoolKindName(SchoolKind kind)
+{
+    return kind == SchoolKind::Sqlite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+}
+
+DataSources DataSources::fromEnvironment()
+{
+    DataSources sources;
+    sources.pgPassword = qEnvironmentVariable("EXAM_PG_PASSWORD");
+    return sources;
+}
+
+std::unique_ptr<BenchSchool> BenchSchool::create(SchoolKind kind, const DataSources &sources,
+                                                 QString *error)
+{
+    std::unique_ptr<BenchSchool> school(new BenchSchool);
+    school->m_kind = kind;
+    school->m_sources = sources;
+    if (kind == SchoolKind::Sqlite) {
+        school->m_dir = std::make_unique<QTemporaryDir>();
+        if (!school->m_dir->isValid()) {
+            if (error)
+                *error = school->m_dir->errorString();
+            return nullptr;
+        }
+        school->m_sqliteFile = school->m_dir->filePath(QStringLiteral("school.db"));
+    } else {
+        const QString database = QStringLiteral("bench_school_%1_%2")
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(connectionCounter.fetchAndAddRelaxed(1));
+        if (!execOnPgServer(sources, QStringLiteral("CREATE DATABASE ") + database, error))
+            return nullptr;
+        school->m_pgDatabase = database;
+    }
+    QSqlDatabase db = school->openFillConnection(error);
+    if (!db.isOpen())
+        return nullptr;
+    const bool created = devdata::createSchoolSchema(db, error);
+    db = QSqlDatabase();
+    dropConnection(school->m_connection);
+    if (!created)
+        return nullptr;
+    return school;
+}
+
+BenchSchool::~BenchSchool()
+{
+    dropConnection(m_connection);
+    if (!m_pgDatabase.isEmpty())
+        execOnPgServer(m_sources,
+                       QStringLiteral("DROP DATABASE IF EXISTS ") + m_pgDatabase +
+                           QStringLiteral(" WITH (FORCE)"),
+                       nullptr);
+}
+
+QSqlDatabase BenchSchool::openFillConnection(QString *error)
+{
+    m_connection = nextConnectionName("fill");
+    QSqlDatabase db;
+    if (m_kind == SchoolKind::Sqlite) {
+        // Filling goes through Qt's own SQLite driver, which is quicker than ODBC; the session
+        // reads the same file through ODBC.
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_sqliteFile);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection);
+        db.setDatabaseName(pgConnectionName(m_sources, m_pgDatabase));
+    }
+    if (!db.open() && error)
+        *error = db.lastError().text();
+    return db;
+}
+
+bool BenchSchool::generate(const devdata::SchoolSize &size, const devdata::DemoTerm &term,
+                           quint32 seed, QString *error, devdata::SchoolSummary *summary)
+{
+    QSqlDatabase db = openFillConnection(error);
+    bool ok = db.isOpen() && devdata::generateSchool(db, size, term, seed, error, summary);
+    if (ok && m_kind == SchoolKind::Sqlite) {
+        // The write-ahead journal stays with the file. Like the test server, which runs without
+        // fsync, the stand-in then measures the driver and not the disk's flush latency.
+        QSqlQuery wal(db);
+        ok = wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (!ok && error)
+            *error = wal.lastError().text();
+    }
+    if (ok && m_kind == SchoolKind::Postgres) {
+        // Fresh tables have no statistics yet; a server would have them after its next round.
+        QSqlQuery analyze(db);
+        ok = analyze.exec(QStringLiteral("ANALYZE"));
+        if (!ok && error)
+            *error = analyze.lastError().text();
+    }
+    db = QSqlDatabase();
+    dropConnection(m_connection);
+    return ok;
+}
+
+Settings BenchSchool::connectionSettings() const
+{
+    Settings s;
+    if (m_kind == SchoolKind::Sqlite) {
+        s.ServerName = m_sources.sqliteDsn;
+        s.DatabaseName = m_sqliteFile;
+    } else {
+        s.ServerName = m_sources.pgDsn;
+        s.DatabaseName = m_pgDatabase;
+        s.DbUser = m_sources.pgUser;
+        s.DbPassword = m_sources.pgPassword;
+    }
+    return s;
+}
+
+BenchMarkingFolder::BenchMarkingFolder() = default;
+
+bool BenchMarkingFolder::create(QString *error)
+{
+    if (!m_dir.isValid()) {
+        if (error)
+            *error = m_dir.errorString();
+        return false;
+    }
+    return devdata::createMarkingDatabase(m_dir.filePath(QStringLiteral("exam.mdb")), error);
+}
+
+std::unique_ptr<Session> openBenchSession(const BenchSchool &school,
+                                          const BenchMarkingFolder &marking,
+                                          const devdata::DemoTerm &term, QString *error)
+{
+    auto session = std::make_unique<Session>();
+    static_cast<Settings &>(*session) = school.connectionSettings();
+    session->AppPath = marking.path();
+    session->SchoolYear = term.schoolYear;
+    session->Semester = term.semester;
+    session->ExamNo = QStringLiteral("1");
+    session->fillExamNames();
+    session->ExamName = session->ExamNames[0];
+    session->buildSchoolConnString();
+    session->LoadSchoolNumber();
+    if (!session->SchoolConnected) {
+        if (error)
+            *error = QStringLiteral("school database: ") + session->lastSchoolError();
+        return nullptr;
+    }
+    if (school.kind() == SchoolKind::Sqlite) {
+        // Per connection: commits of the write-ahead journal are not flushed one by one.
+        QSqlQuery sync(session->SchoolConnection());
+        if (!sync.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
+            if (error)
+                *error = QStringLiteral("school database: ") + sync.lastError().text();
+            return nullptr;
+        }
+    }
+    QString reason;
+    if (!session->openExamConnection(&reason)) {
+        if (error)
+            *error = QStringLiteral("marking database: ") + reason;
+        return nullptr;
+    }
+    return session;
+}
+
+} // namespace exam::bench

@@ -1,0 +1,201 @@
+#include "bench/floors.h"
+
+#include "db/statement.h"
+#include "settings/numeric.h"
+
+#include <memory>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <vector>
+
+namespace exam::bench {
+
+namespace {
+
+QVector<QVariantList> readRows(QSqlDatabase db, const QString &sql)
+{
+    QVector<QVariantList> rows;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql)) {
+        qWarning().noquote() << "floor source:" << sql << query.lastError().text();
+        return rows;
+    }
+    const int width = query.record().count();
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(width);
+        for (int i = 0; i < width; ++i)
+            row.append(query.value(i));
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString marks(qsizetype count)
+{
+    QStringList list;
+    for (qsizetype i = 0; i < count; ++i)
+        list.append(QStringLiteral("?"));
+    return list.join(QLatin1Char(','));
+}
+
+QString rosterTable(const QString &examNo)
+{
+    return QStringLiteral("periodical") + examNo;
+}
+
+// The ready rows of the roster in the exports' order.
+QVector<QVariantList> readyRows(QSqlDatabase exam, const QString &examNo)
+{
+    return readRows(exam, QStringLiteral("select sid,score2,abs,sub from ") + rosterTable(examNo) +
+                              QStringLiteral(" where upload>0 order by sub,class,seat"));
+}
+
+} // namespace
+
+bool runFloor(FloorPlan &plan)
+{
+    plan.error.clear();
+    std::vector<std::unique_ptr<Statement>> statements;
+    statements.reserve(plan.shapes.size());
+    for (const QString &sql : plan.shapes) {
+        statements.push_back(std::make_unique<Statement>(plan.db, sql));
+        if (!statements.back()->isPrepared()) {
+            plan.error = statements.back()->lastError();
+            return false;
+        }
+    }
+    for (const FloorRow &row : plan.rows) {
+        Statement &statement = *statements[size_t(row.shape)];
+        if (!statement.exec(row.values) && plan.error.isEmpty())
+            plan.error = statement.lastError();
+    }
+    return plan.error.isEmpty();
+}
+
+void resetFloor(FloorPlan &plan)
+{
+    if (plan.resetSql.isEmpty())
+        return;
+    QSqlQuery query(plan.db);
+    if (!query.exec(plan.resetSql))
+        qWarning().noquote() << "floor reset:" << plan.resetSql << query.lastError().text();
+}
+
+FloorPlan importFloor(QSqlDatabase exam, const QString &table, const QStringList &columns)
+{
+    const QString list = columns.join(QLatin1Char(','));
+    FloorPlan plan;
+    plan.db = exam;
+    plan.shapes = {
+        QStringLiteral("insert into %1(%2) values(%3)").arg(table, list, marks(columns.size()))};
+    for (QVariantList &values :
+         readRows(exam, QStringLiteral("select %1 from %2 order by rowid").arg(list, table)))
+        plan.rows.append({0, std::move(values)});
+    plan.resetSql = QStringLiteral("delete from ") + table;
+    return plan;
+}
+
+FloorPlan rosterInsertFloor(QSqlDatabase exam, const QString &examNo)
+{
+    const QString table = rosterTable(examNo);
+    FloorPlan plan;
+    plan.db = exam;
+    plan.shapes = {QStringLiteral("insert into ") + table +
+                   QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,examsnot,score,"
+                                  "score1,score2,spec) values(") +
+                   marks(13) + QLatin1Char(')')};
+    const QVector<QVariantList> rows =
+        readRows(exam, QStringLiteral("select sid,class,seat,examno,namec,sub,tchno,gro from ") +
+                           table + QStringLiteral(" order by rowid"));
+    for (QVariantList values : rows) {
+        values << QStringLiteral("0") << 0 << 0 << 0 << 0;
+        plan.rows.append({0, std::move(values)});
+    }
+    plan.resetSql = QStringLiteral("delete from ") + table;
+    return plan;
+}
+
+FloorPlan rosterUpdateFloor(QSqlDatabase exam, const QString &examNo)
+{
+    const QString table = rosterTable(examNo);
+    FloorPlan plan;
+    plan.db = exam;
+    plan.shapes = {QStringLiteral("update ") + table +
+                   QStringLiteral(" set examsnot=?,class=?,seat=?,examno=?,namec=?,tchno=?,gro=? "
+                                  "where sid=? and sub=?")};
+    const QVector<QVariantList> rows =
+        readRows(exam, QStringLiteral("select class,seat,examno,namec,tchno,gro,sid,sub from ") +
+                           table + QStringLiteral(" order by rowid"));
+    for (const QVariantList &row : rows) {
+        QVariantList values{QStringLiteral("0")};
+        values.append(row);
+        plan.rows.append({0, std::move(values)});
+    }
+    return plan;
+}
+
+FloorPlan exportSchoolFloor(QSqlDatabase exam, QSqlDatabase school, const QString &examNo,
+                            const QString &storedYear, const QString &semester)
+{
+    FloorPlan plan;
+    plan.db = school;
+    plan.shapes = {QStringLiteral("update per_niegen set s") + examNo +
+                   QStringLiteral("grade=? where seyear=? and sesem=? and subno=? and stdno=?")};
+    for (const QVariantList &row : readyRows(exam, examNo)) {
+        if (leadingNumber(row.at(2)) != 0)
+            continue; // absent: nothing is sent
+        plan.rows.append({0,
+                          {roundHalfEven(leadingNumber(row.at(1))), storedYear, semester,
+                           row.at(3).toString(), row.at(0).toString()}});
+    }
+    return plan;
+}
+
+FloorPlan exportFileFloor(QSqlDatabase exam, const QString &examNo)
+{
+    constexpr int Columns = 20;
+    FloorPlan plan;
+    plan.db = exam;
+    QStringList scoreColumns;
+    for (int k = 1; k <= Columns; ++k)
+        scoreColumns.append(QStringLiteral("score") + QChar(u'a' + k - 1) + QLatin1Char('1'));
+    plan.shapes.append(QStringLiteral("insert into merge(examno,") +
+                       scoreColumns.join(QLatin1Char(',')) + QStringLiteral(") values(") +
+                       marks(Columns + 1) + QLatin1Char(')'));
+    for (const QString &column : scoreColumns)
+        plan.shapes.append(QStringLiteral("update merge set ") + column +
+                           QStringLiteral("=? where examno=?"));
+
+    // The pivot: a new subject opens the next column; a student's first subject inserts the
+    // row, the later ones update it.
+    QSet<QString> seen;
+    QString previousSubject;
+    int column = 0;
+    for (const QVariantList &row : readyRows(exam, examNo)) {
+        const QString subject = row.at(3).toString();
+        if (column == 0 || subject != previousSubject) {
+            previousSubject = subject;
+            column = qMin(column + 1, Columns);
+        }
+        const QString sid = row.at(0).toString();
+        const bool present = !row.at(2).isNull() && row.at(2).toString() == QLatin1String("0");
+        const qint64 score = present ? roundHalfEven(leadingNumber(row.at(1))) : -9;
+        if (seen.contains(sid)) {
+            plan.rows.append({column, {score, sid}});
+        } else {
+            seen.insert(sid);
+            QVariantList values{sid};
+            for (int k = 1; k <= Columns; ++k)
+                values.append(k == column ? score : qint64(-9));
+            plan.rows.append({0, std::move(values)});
+        }
+    }
+    plan.resetSql = QStringLiteral("delete from merge");
+    return plan;
+}
+
+} // namespace exam::bench

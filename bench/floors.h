@@ -1,0 +1,43 @@
+#pragma once
+// The floor of a transfer: the same number of single-row statements of the same shapes, through
+// the same connection, each committed by itself (autocommit), with nothing around them. A transfer
+// cannot be quicker than its floor; how close it comes tells what its own logic costs.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+
+namespace exam::bench {
+
+struct FloorRow
+{
+    int shape = 0; // index into FloorPlan::shapes
+    QVariantList values;
+};
+
+struct FloorPlan
+{
+    QSqlDatabase db;
+    QStringList shapes;     // statement texts with ? marks, each prepared once per run
+    QVector<FloorRow> rows; // executed in order
+    QString resetSql;       // run untimed before each run (empties the target table)
+    QString error;          // the first failure of the last run
+};
+
+// Runs every statement of `plan` once; false (with plan.error) when one fails.
+bool runFloor(FloorPlan &plan);
+// Runs plan.resetSql.
+void resetFloor(FloorPlan &plan);
+
+// The plans. Each reads the rows that the transfer wrote (or sent) from the databases as they
+// are after the transfer, so that the floor writes the same values.
+FloorPlan importFloor(QSqlDatabase exam, const QString &table, const QStringList &columns);
+// `examNo` selects the roster table.
+FloorPlan rosterInsertFloor(QSqlDatabase exam, const QString &examNo);
+FloorPlan rosterUpdateFloor(QSqlDatabase exam, const QString &examNo);
+FloorPlan exportSchoolFloor(QSqlDatabase exam, QSqlDatabase school, const QString &examNo,
+                            const QString &storedYear, const QString &semester);
+FloorPlan exportFileFloor(QSqlDatabase exam, const QString &examNo);
+
+} // namespace exam::bench

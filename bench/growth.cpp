@@ -1,0 +1,70 @@
+#include "bench/growth.h"
+
+#include "bench/floors.h"
+#include "bench/silentui.h"
+#include "db/session.h"
+#include "transfer/transfers.h"
+
+#include <QTextStream>
+
+namespace exam::bench {
+
+namespace {
+
+bool measurePoint(const DataSources &sources, int targetRows, quint32 seed, const Limits &limits,
+                  GrowthPoint &point, QString *error)
+{
+    QTextStream log(stderr);
+    const devdata::DemoTerm term;
+    point.targetRows = targetRows;
+    std::unique_ptr<BenchSchool> school = BenchSchool::create(SchoolKind::Sqlite, sources, error);
+    if (!school || !school->generate(devdata::schoolForRosterRows(targetRows), term, seed, error))
+        return false;
+    BenchMarkingFolder marking;
+    if (!marking.create(error))
+        return false;
+    std::unique_ptr<Session> session = openBenchSession(*school, marking, term, error);
+    if (!session)
+        return false;
+    // What the roster reads: the students and the class-subjects.
+    SilentUi ui(IdYes);
+    ImportStudents(*session, ui);
+    ImportCourses(*session, ui);
+
+    FloorPlan plan;
+    const PairTiming timing = measureInTurn(
+        Work{[&] { ImportRosterFromSettings(*session, ui); }, {}},
+        [&] { plan = rosterInsertFloor(session->ExamConnection(), session->ExamNo); },
+        Work{[&] { runFloor(plan); }, [&] { resetFloor(plan); }}, limits);
+    point.timing = timing.first;
+    point.floor = timing.second;
+    point.rows = plan.rows.size();
+    log << "  roster rebuild of " << point.rows
+        << " rows: " << QString::number(point.timing.seconds, 'f', 4) << " s ("
+        << QString::number(point.secondsPerRow() * 1e6, 'f', 2) << " µs a row), floor "
+        << QString::number(point.floor.seconds, 'f', 4) << " s ("
+        << QString::number(point.floorSecondsPerRow() * 1e6, 'f', 2) << " µs a row), "
+        << point.timing.runs << "/" << point.floor.runs << " runs, peak "
+        << QString::number(point.timing.peakMb, 'f', 1) << " MB" << Qt::endl;
+    if (!plan.error.isEmpty())
+        log << "  warning: floor: " << plan.error << Qt::endl;
+    if (point.rows == 0) {
+        if (error)
+            *error = QStringLiteral("the roster import wrote no rows; last message: ") +
+                     ui.messages().value(ui.messages().size() - 1);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool measureGrowth(const DataSources &sources, int smallerRows, int largerRows, quint32 seed,
+                   const Limits &limits, Growth &growth, QString *error)
+{
+    QTextStream(stderr) << "== growth of the roster import (school database: sqlite)" << Qt::endl;
+    return measurePoint(sources, smallerRows, seed, limits, growth.smaller, error) &&
+           measurePoint(sources, largerRows, seed, limits, growth.larger, error);
+}
+
+} // namespace exam::bench

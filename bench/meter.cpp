@@ -1,0 +1,115 @@
+#include "bench/meter.h"
+
+#include <algorithm>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QVector>
+#include <sys/resource.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace exam::bench {
+
+namespace {
+
+// Collects the runs of one piece of work.
+class Runs
+{
+public:
+    explicit Runs(const Work &work) : m_work(work) {}
+
+    void runOnce()
+    {
+        if (m_work.prepare)
+            m_work.prepare();
+        resetPeakMemory();
+        QElapsedTimer timer;
+        timer.start();
+        m_work.run();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        m_peakMb = std::max(m_peakMb, peakMemoryMb());
+        m_times.append(seconds);
+        m_total += seconds;
+    }
+
+    int count() const { return int(m_times.size()); }
+    double total() const { return m_total; }
+
+    Timing timing() const
+    {
+        QVector<double> times = m_times;
+        std::sort(times.begin(), times.end());
+        const qsizetype n = times.size();
+        Timing timing;
+        timing.runs = int(n);
+        timing.peakMb = m_peakMb;
+        if (n > 0)
+            timing.seconds = n % 2 ? times.at(n / 2) : (times.at(n / 2 - 1) + times.at(n / 2)) / 2;
+        return timing;
+    }
+
+private:
+    const Work &m_work;
+    QVector<double> m_times;
+    double m_total = 0;
+    double m_peakMb = 0;
+};
+
+} // namespace
+
+bool resetPeakMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    // "5" resets the peak resident size of the process (Linux 4.0 and later).
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
+
+double peakMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = status.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("VmHWM:")) {
+                const QByteArray kb = line.mid(6).trimmed().split(' ').value(0);
+                return kb.toDouble() / 1024.0;
+            }
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kB on Linux
+}
+
+Timing measure(const Work &work, const Limits &limits)
+{
+    Runs runs(work);
+    do
+        runs.runOnce();
+    while (runs.count() < limits.maxRuns &&
+           (runs.count() < limits.minRuns || runs.total() < limits.budgetSeconds));
+    return runs.timing();
+}
+
+PairTiming measureInTurn(const Work &first, const std::function<void()> &between,
+                         const Work &second, const Limits &limits)
+{
+    Runs a(first);
+    Runs b(second);
+    a.runOnce();
+    if (between)
+        between();
+    do {
+        b.runOnce();
+        if (b.count() < limits.minRuns || a.total() + b.total() < 2 * limits.budgetSeconds)
+            a.runOnce();
+    } while (b.count() < limits.maxRuns &&
+             (b.count() < limits.minRuns || a.total() + b.total() < 2 * limits.budgetSeconds));
+    return {a.timing(), b.timing()};
+}
+
+} // namespace exam::bench

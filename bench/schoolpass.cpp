@@ -1,0 +1,186 @@
+#include "bench/schoolpass.h"
+
+#include "bench/floors.h"
+#include "bench/meter.h"
+#include "bench/silentui.h"
+#include "db/session.h"
+#include "tools/devdata/devdata.h"
+#include "tools/devdata/markscores.h"
+#include "transfer/transfers.h"
+
+#include <functional>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+
+namespace exam::bench {
+
+namespace {
+
+using Procedure = void (*)(Session &, TransferUi &);
+
+struct Step
+{
+    QString name;
+    Procedure procedure;
+    int answer;                       // to the roster's question
+    std::function<void()> prepare;    // untimed, before every run of the transfer
+    std::function<FloorPlan()> floor; // built after the transfer's first run
+};
+
+QTextStream &log()
+{
+    static QTextStream err(stderr);
+    return err;
+}
+
+void execOrWarn(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        log() << "  warning: " << sql << ": " << query.lastError().text() << Qt::endl;
+}
+
+} // namespace
+
+bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOptions &options,
+                   PassOutcome &outcome, QString *error)
+{
+    const QString kindName = schoolKindName(kind);
+    const devdata::DemoTerm term;
+    log() << "== school database: " << kindName << Qt::endl;
+
+    std::unique_ptr<BenchSchool> school = BenchSchool::create(kind, sources, error);
+    if (!school)
+        return false;
+    QElapsedTimer generation;
+    generation.start();
+    devdata::SchoolSummary summary;
+    if (!school->generate(options.size, term, options.seed, error, &summary))
+        return false;
+    log() << "  generated " << summary.enrolledStudents << " students, " << summary.classSubjects
+          << " class-subjects, " << summary.rosterRows[0] << " roster rows in "
+          << QString::number(generation.elapsed() / 1000.0, 'f', 1) << " s" << Qt::endl;
+
+    BenchMarkingFolder marking;
+    if (!marking.create(error))
+        return false;
+    std::unique_ptr<Session> session = openBenchSession(*school, marking, term, error);
+    if (!session)
+        return false;
+    QSqlDatabase exam = session->ExamConnection();
+    const QString examNo = session->ExamNo;
+    const QString roster = session->rosterTable();
+
+    auto importStep = [&](const QString &name, Procedure procedure, const QString &table,
+                          const QStringList &columns) {
+        return Step{name, procedure, IdYes, {}, [exam, table, columns] {
+                        return importFloor(exam, table, columns);
+                    }};
+    };
+    const QVector<Step> steps = {
+        importStep(QStringLiteral("ImportClasses"), ImportClasses, QStringLiteral("class"),
+                   {QStringLiteral("class"), QStringLiteral("name"), QStringLiteral("dep"),
+                    QStringLiteral("yy")}),
+        importStep(QStringLiteral("ImportStudents"), ImportStudents, QStringLiteral("name"),
+                   {QStringLiteral("class"), QStringLiteral("seat"), QStringLiteral("name"),
+                    QStringLiteral("sid"), QStringLiteral("examno"), QStringLiteral("gro")}),
+        importStep(QStringLiteral("ImportSubjects"), ImportSubjects, QStringLiteral("subject"),
+                   {QStringLiteral("class"), QStringLiteral("name")}),
+        importStep(QStringLiteral("ImportTeachers"), ImportTeachers, QStringLiteral("teacher"),
+                   {QStringLiteral("tchno"), QStringLiteral("name"), QStringLiteral("idno"),
+                    QStringLiteral("passwd")}),
+        importStep(QStringLiteral("ImportCourses"), ImportCourses, QStringLiteral("course"),
+                   {QStringLiteral("clsno"), QStringLiteral("subjno"), QStringLiteral("tchno"),
+                    QStringLiteral("ratio1"), QStringLiteral("ratio2"), QStringLiteral("ratio3"),
+                    QStringLiteral("ratio4"), QStringLiteral("ratio5"), QStringLiteral("ratio6")}),
+        importStep(QStringLiteral("ImportDepartments"), ImportDepartments, QStringLiteral("dep"),
+                   {QStringLiteral("class"), QStringLiteral("name")}),
+        Step{QStringLiteral("ImportRosterFromSettings-rebuild"),
+             ImportRosterFromSettings,
+             IdYes,
+             {},
+             [exam, examNo] { return rosterInsertFloor(exam, examNo); }},
+        Step{QStringLiteral("ImportRosterFromSettings-update"),
+             ImportRosterFromSettings,
+             IdNo,
+             {},
+             [exam, examNo] { return rosterUpdateFloor(exam, examNo); }},
+        // Before the exports the marking system marks the scores (not measured).
+        Step{QStringLiteral("ExportScoresToSchool"), ExportScoresToSchool, IdYes,
+             // A repeated run finds the rows ready again.
+             [exam, roster] {
+                 execOrWarn(exam, QStringLiteral("update ") + roster +
+                                      QStringLiteral(" set upload=1 where upload=2"));
+             },
+             [exam, examNo, &session, &term] {
+                 return exportSchoolFloor(exam, session->SchoolConnection(), examNo,
+                                          term.storedYear(), term.semester);
+             }},
+        // The file holds at most 20 subjects; the school has more, so the rows of the first 20
+        // stay ready and the others wait (a school exports a part of its subjects at a time).
+        Step{QStringLiteral("ExportScoresToFile"), ExportScoresToFile, IdYes,
+             [exam, roster] {
+                 execOrWarn(exam, QStringLiteral("update ") + roster +
+                                      QStringLiteral(" set upload=0 where upload>0 and sub in "
+                                                     "(select distinct sub from ") +
+                                      roster +
+                                      QStringLiteral(" where upload>0 order by sub limit -1 "
+                                                     "offset 20)"));
+             },
+             [exam, examNo] { return exportFileFloor(exam, examNo); }},
+    };
+
+    const Limits &limits = options.limits;
+    for (const Step &step : steps) {
+        if (step.procedure == ExportScoresToSchool) {
+            QString reason;
+            int marked = 0;
+            if (!devdata::markScores(exam, examNo, options.seed, &reason, &marked)) {
+                if (error)
+                    *error = QStringLiteral("marking the scores: ") + reason;
+                return false;
+            }
+            log() << "  scores marked on " << marked << " roster rows" << Qt::endl;
+        }
+        SilentUi ui(step.answer);
+        FloorPlan plan;
+        bool floorFailed = false;
+        // The floor reads what the transfer's first run wrote, and leaves the same rows behind.
+        const PairTiming timing = measureInTurn(
+            Work{[&] { step.procedure(*session, ui); }, step.prepare}, [&] { plan = step.floor(); },
+            Work{[&] { floorFailed = !runFloor(plan) || floorFailed; }, [&] { resetFloor(plan); }},
+            limits);
+
+        TransferResult result;
+        result.transfer = step.name;
+        result.school = kindName;
+        result.rows = plan.rows.size();
+        result.run = timing.first;
+        result.floor = timing.second;
+        outcome.results.append(result);
+        log() << "  " << step.name << ": " << result.rows << " rows, "
+              << QString::number(result.run.seconds, 'f', 4) << " s, floor "
+              << QString::number(result.floor.seconds, 'f', 4) << " s, ratio "
+              << QString::number(result.floorRatio(), 'f', 2) << " (" << result.run.runs << "/"
+              << result.floor.runs << " runs); last message: "
+              << (ui.messages().isEmpty() ? QStringLiteral("-") : ui.messages().last()) << Qt::endl;
+        if (ui.sawCritical())
+            log() << "  warning: " << step.name << " showed a critical message" << Qt::endl;
+        if (floorFailed)
+            log() << "  warning: floor of " << step.name << ": " << plan.error << Qt::endl;
+
+        if (options.measureWindow && step.name.endsWith(QLatin1String("-update"))) {
+            log() << "  the window's share (roster rebuild, console and window in turn)..."
+                  << Qt::endl;
+            outcome.windowShare = measureWindowShare(*session, limits);
+            log() << "  console " << QString::number(outcome.windowShare->consoleSeconds, 'f', 4)
+                  << " s, window " << QString::number(outcome.windowShare->windowSeconds, 'f', 4)
+                  << " s, " << outcome.windowShare->runs << " runs each" << Qt::endl;
+        }
+    }
+    return true;
+}
+
+} // namespace exam::bench
