@@ -257,9 +257,10 @@ void TestGenerator::perGrade()
                    {m_term.schoolNo, grade}),
              size.classesPerGrade * size.studentsPerClass);
     QCOMPARE(count(db,
-                   QStringLiteral("select count(*) from nieset where seyear=? and year=? and "
-                                  "subno like ?"),
-                   {m_term.storedYear(), grade, grade + QLatin1Char('%')}),
+                   QStringLiteral("select count(*) from nieset join subdat on "
+                                  "nieset.subno=subdat.subno where seyear=? and year=? and "
+                                  "scname is not null"),
+                   {m_term.storedYear(), grade}),
              size.subjectsPerGrade);
     QCOMPARE(count(db,
                    QStringLiteral("select count(*) from chocls where schno=? and seyear=? and "
@@ -272,9 +273,9 @@ void TestGenerator::perGrade()
                    QStringLiteral("select count(*) from per_niegen join student on "
                                   "per_niegen.stdno=student.stdno where student.year=? and "
                                   "per_niegen.seyear=? and per_niegen.sesem=? and "
-                                  "per_niegen.subno like ? and per_niegen.s1grade is null and "
+                                  "per_niegen.s1grade is null and "
                                   "per_niegen.s2grade is null and per_niegen.s3grade is null"),
-                   {grade, m_term.storedYear(), m_term.semester, grade + QLatin1Char('%')}),
+                   {grade, m_term.storedYear(), m_term.semester}),
              size.classesPerGrade * size.studentsPerClass * size.subjectsPerGrade);
 }
 
@@ -404,6 +405,13 @@ void TestGenerator::subjectsAndSettings()
               {m_term.storedYear()});
     QVERIFY(everyAssessment * 2 > settings);
     QVERIFY(everyAssessment < settings);
+    // One code per subject for every grade: an assessment fits the 20 columns of the score file.
+    QCOMPARE(count(db,
+                   QStringLiteral("select count(distinct nieset.subno) from nieset join subdat "
+                                  "on nieset.subno=subdat.subno where seyear=? and s1='1' and "
+                                  "scname is not null"),
+                   {m_term.storedYear()}),
+             largeSchool().subjectsPerGrade);
     // Last year's settings stay beside this year's; settings whose subject has no name exist.
     QVERIFY(count(db, QStringLiteral("select count(*) from nieset where seyear='093'")) > 0);
     QCOMPARE(count(db,

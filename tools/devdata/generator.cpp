@@ -62,11 +62,11 @@ CatalogueSubject catalogueSubject(int index)
     return {QStringLiteral("選修") + chineseNumber(index - count + 1), QStringLiteral("111")};
 }
 
-// Grade 1, catalogue index 0 → 100100.
-QString subjectNo(int grade, int index)
+// Catalogue index 0 → 100100. Every grade uses the same code for a subject, as the subject table
+// has no grade; so an assessment of up to 20 subjects fits the marking side's score file.
+QString subjectNo(int index)
 {
-    return QString::number(grade) +
-           QStringLiteral("%1").arg((index + 1) * 100, 5, 10, QLatin1Char('0'));
+    return QString::number(100000 + (index + 1) * 100);
 }
 
 QString twoDigits(int n)
@@ -241,15 +241,16 @@ bool Generator::writeGroupsAndDepartments()
     if (!finish(groups))
         return false;
 
-    // Department 00 stands for "no department" and is never imported.
+    // Department 00 stands for "no department" and is never imported. The other codes differ
+    // from the class-group codes as the marking side writes them (01 to 04).
     RowWriter departments(m_db, QStringLiteral("z_dept"),
                           {QStringLiteral("科別簡碼"), QStringLiteral("科別中文名")});
     const QVariantList departmentRows[] = {
         {QStringLiteral("00"), QStringLiteral("不分科")},
-        {QStringLiteral("01"), QStringLiteral("普通科")},
-        {QStringLiteral("02"), QStringLiteral("美術班  ")},
-        {QStringLiteral("03"), QStringLiteral("音樂班")},
-        {QStringLiteral("04"), QStringLiteral("體育班 ")},
+        {QStringLiteral("11"), QStringLiteral("普通科")},
+        {QStringLiteral("12"), QStringLiteral("美術班  ")},
+        {QStringLiteral("13"), QStringLiteral("音樂班")},
+        {QStringLiteral("14"), QStringLiteral("體育班 ")},
     };
     for (const QVariantList &row : departmentRows) {
         if (!departments.add(row))
@@ -302,15 +303,13 @@ bool Generator::writeSubjects()
             return fail(subjects.lastError());
         ++m_summary.subjects;
     }
-    for (int grade = 1; grade <= m_size.grades; ++grade) {
-        for (int s = 0; s < m_size.subjectsPerGrade; ++s) {
-            QString name = catalogueSubject(s).name;
-            if (s % 4 == 3)
-                name += QLatin1Char(' ');
-            if (!subjects.add({subjectNo(grade, s), name, m_term.schoolNo}))
-                return fail(subjects.lastError());
-            ++m_summary.subjects;
-        }
+    for (int s = 0; s < m_size.subjectsPerGrade; ++s) {
+        QString name = catalogueSubject(s).name;
+        if (s % 4 == 3)
+            name += QLatin1Char(' ');
+        if (!subjects.add({subjectNo(s), name, m_term.schoolNo}))
+            return fail(subjects.lastError());
+        ++m_summary.subjects;
     }
     return finish(subjects);
 }
@@ -510,8 +509,8 @@ bool Generator::writeClassSubjects()
         for (int grade = 1; grade <= m_size.grades; ++grade) {
             for (int c = 1; c <= m_size.classesPerGrade; ++c) {
                 for (int s = 0; s < m_size.subjectsPerGrade; ++s) {
-                    if (!classSubjects.add({subjectNo(grade, s), classId(grade, c), m_term.schoolNo,
-                                            term[0], term[1]}))
+                    if (!classSubjects.add(
+                            {subjectNo(s), classId(grade, c), m_term.schoolNo, term[0], term[1]}))
                         return fail(classSubjects.lastError());
                     if (term[0] == m_year && term[1] == m_term.semester)
                         ++m_summary.classSubjects;
@@ -538,7 +537,7 @@ bool Generator::writeClassSubjects()
                     id = QStringLiteral("          ");
                 else if (k % 5 == 2)
                     id += QStringLiteral("  ");
-                if (!assignments.add({classId(grade, c), m_term.semester, subjectNo(grade, s), id}))
+                if (!assignments.add({classId(grade, c), m_term.semester, subjectNo(s), id}))
                     return fail(assignments.lastError());
             }
         }
@@ -561,7 +560,7 @@ bool Generator::writeAssessmentSettings()
         for (int grade = 1; grade <= m_size.grades; ++grade) {
             for (int s = 0; s < m_size.subjectsPerGrade; ++s) {
                 const QString flags = catalogueSubject(s).flags;
-                if (!add(year, grade, subjectNo(grade, s), flags))
+                if (!add(year, grade, subjectNo(s), flags))
                     return fail(settings.lastError());
                 if (year != m_year)
                     continue;
@@ -594,7 +593,7 @@ bool Generator::writeAssessmentRecords()
         if (student.status != enrolled && student.status != transferredIn)
             continue;
         for (int s = 0; s < m_size.subjectsPerGrade; ++s) {
-            if (!records.add({student.stdno, subjectNo(student.grade, s), m_year, m_term.semester}))
+            if (!records.add({student.stdno, subjectNo(s), m_year, m_term.semester}))
                 return fail(records.lastError());
             ++m_summary.assessmentRecords;
         }
@@ -606,8 +605,7 @@ bool Generator::writeAssessmentRecords()
         if (grade < 1 || !firstClass || student.status == transferredIn)
             continue;
         for (int s = 0; s < m_size.subjectsPerGrade; ++s) {
-            QVariantList row{student.stdno, subjectNo(grade, s), m_previousYear,
-                             m_previousSemester};
+            QVariantList row{student.stdno, subjectNo(s), m_previousYear, m_previousSemester};
             for (int n = 0; n < 3; ++n)
                 row << double(40 + m_rng.bounded(61));
             if (!history.add(row))
@@ -673,7 +671,7 @@ SchoolSummary sizeSummary(const SchoolSize &size)
     for (int classSerial = 0; classSerial < classes; ++classSerial)
         summary.students +=
             int(hasSuspendedStudent(classSerial)) + int(hasTransferredOutStudent(classSerial));
-    summary.subjects = size.grades * size.subjectsPerGrade + 3;
+    summary.subjects = size.subjectsPerGrade + 3;
     summary.teacherAccounts = teachingTeachers(size) + 3;
     summary.classSubjects = classes * size.subjectsPerGrade;
     summary.assessmentRecords = summary.enrolledStudents * size.subjectsPerGrade;
