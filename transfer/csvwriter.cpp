@@ -12,6 +12,15 @@ bool CsvWriter::writeRecord(const QStringList &fields)
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             bytes += ',';
+        const QString &field = fields.at(i);
+        for (const QChar c : field) {
+            if (c == u',' || c == u'\r' || c == u'\n') {
+                m_error = Error::Separator;
+                m_unencodableValue = field;
+                m_unencodableChar = c;
+                return false;
+            }
+        }
         QByteArray encoded;
         QString unencodable;
         if (!encodeCp950(fields.at(i), &encoded, &unencodable)) {

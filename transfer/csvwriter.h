@@ -10,16 +10,17 @@ namespace exam {
 class CsvWriter
 {
 public:
-    enum class Error { None, Unencodable, Device };
+    enum class Error { None, Unencodable, Separator, Device };
 
     explicit CsvWriter(QIODevice &device) : m_device(device) {}
 
     // Encodes the whole record before writing any of it, so that a value code page 950 cannot
-    // hold leaves the device as it was.
+    // hold, or one holding a comma or a line break (which would shift the columns of the file),
+    // leaves the device as it was.
     bool writeRecord(const QStringList &fields);
 
     Error error() const { return m_error; }
-    // After Error::Unencodable: the field and the character that code page 950 lacks.
+    // After Error::Unencodable or Error::Separator: the field and the offending character.
     QString unencodableValue() const { return m_unencodableValue; }
     QString unencodableChar() const { return m_unencodableChar; }
     // After Error::Device: the device's reason.

@@ -168,6 +168,9 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
     }
     if (!ok) {
         file.cancelWriting();
+        if (writer.error() == CsvWriter::Error::Separator)
+            return FileOutcome{prefix + texts::FileSeparator.arg(writer.unencodableValue()),
+                               MbCritical};
         if (writer.error() == CsvWriter::Error::Unencodable)
             return FileOutcome{prefix + texts::FileUnencodable.arg(writer.unencodableValue(),
                                                                    writer.unencodableChar()),

@@ -107,17 +107,29 @@ private:
         auto found = m_students.constFind(grade);
         if (found != m_students.constEnd())
             return &found.value();
+        // LIKE only narrows the search: a "%", "_" or "[" in the grade is a character to match,
+        // not a pattern, and LIKE ignores case; the exact prefix test below decides.
+        QString pattern = grade;
+        for (qsizetype i = 0; i < pattern.size(); ++i) {
+            if (pattern.at(i) == u'%' || pattern.at(i) == u'_' || pattern.at(i) == u'[') {
+                pattern.truncate(i);
+                break;
+            }
+        }
         const auto rs = OpenRecordset(
             m_exam,
             QStringLiteral("select sid,examno,name from name where examno like ? order by examno"),
-            {grade + QLatin1Char('%')});
+            {pattern + QLatin1Char('%')});
         if (!rs)
             return nullptr;
         QVector<Student> students;
         students.reserve(rs->RecordCount());
-        for (int row = 0; row < rs->RecordCount(); ++row)
+        for (int row = 0; row < rs->RecordCount(); ++row) {
+            if (!textOf(rs->value(row, 1)).startsWith(grade))
+                continue;
             students.append({trimmedRight(textOf(rs->value(row, 0))),
                              trimmedRight(textOf(rs->value(row, 1))), textOf(rs->value(row, 2))});
+        }
         return &m_students.insert(grade, std::move(students)).value();
     }
 

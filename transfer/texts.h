@@ -109,6 +109,9 @@ inline const QString FileTooManySubjects = QStringLiteral(
 // %1 the value, %2 the character
 inline const QString FileUnencodable = QStringLiteral(
     "「%1」含有無法以 Big5 字碼寫入檔案的字「%2」, 請修正後重新執行!");
+// %1 the value
+inline const QString FileSeparator = QStringLiteral(
+    "「%1」含有逗號或換行字元, 寫入檔案會使欄位錯亂, 請修正後重新執行!");
 
 // Shown by the batch front-end when an exam-data command runs while no assessment is chosen.
 inline const QString NoAssessmentChosen = QStringLiteral(
