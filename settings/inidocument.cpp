@@ -247,8 +247,12 @@ bool writeIniEntries(const QString &fileName, const QString &section,
         setError(error, texts::SettingsSaveFailed.arg(file.errorString()));
         return false;
     }
-    if (file.write(document.bytes()) != document.bytes().size())
-        file.cancelWriting(); // makes commit() fail and remove the temporary file
+    // The bytes are flushed and checked here: commit() does not notice a flush that fails (a
+    // full disk) and would put a short file in place of the old one.
+    if (file.write(document.bytes()) != document.bytes().size() || !file.flush()) {
+        setError(error, texts::SettingsSaveFailed.arg(file.errorString()));
+        return false; // the temporary file goes with `file`, the old file stays
+    }
     if (!file.commit()) {
         setError(error, texts::SettingsSaveFailed.arg(file.errorString()));
         return false;

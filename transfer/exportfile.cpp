@@ -177,7 +177,9 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
                                MbCritical};
         return failed;
     }
-    if (!file.commit())
+    // commit() does not notice when the last buffered bytes cannot be written (a full disk) and
+    // would put a short file in place of the previous one: they are flushed and checked first.
+    if (!file.flush() || !file.commit())
         return failed;
     return std::nullopt;
 }

@@ -176,10 +176,21 @@ inline bool sameExcept(const Snapshot &before, const Snapshot &after, const QStr
 
 // One school database per kind for the whole program: creating a PostgreSQL database per case
 // would cost more than the cases.
-inline SchoolDb *sharedSchool(SchoolKind kind, QString *whyNot)
+inline std::map<SchoolKind, std::unique_ptr<SchoolDb>> &sharedSchools()
 {
     static std::map<SchoolKind, std::unique_ptr<SchoolDb>> schools;
-    auto &slot = schools[kind];
+    return schools;
+}
+
+// Drops the shared databases while Qt's SQL layer still exists (call from cleanupTestCase()).
+inline void releaseSharedSchools()
+{
+    sharedSchools().clear();
+}
+
+inline SchoolDb *sharedSchool(SchoolKind kind, QString *whyNot)
+{
+    auto &slot = sharedSchools()[kind];
     if (!slot)
         slot = SchoolDb::create(kind, whyNot);
     if (!slot)

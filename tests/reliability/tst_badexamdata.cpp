@@ -90,6 +90,8 @@ class TestBadExamData : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() { releaseSharedSchools(); }
+
     // Hostile grade, subject number and subject name in the school's assessment settings, and
     // hostile student number, exam number, name and teacher in the marking database: a rebuild
     // gives the rows the rules give, and an update afterwards gives the same rows with the scores

@@ -155,6 +155,8 @@ class TestBadImports : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanupTestCase() { releaseSharedSchools(); }
+
     void classes_data() { addRows("classes"); }
     void classes()
     {
