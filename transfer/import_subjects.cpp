@@ -18,6 +18,10 @@ void ImportSubjects(Session &session, TransferUi &ui)
                << trimmedBlanks(source.text(QStringLiteral("scname")));
         return true;
     };
+    // The marking system's own subjects win over a school subject with the same code.
+    pass.refusalExpected = [](const QVariantList &values) {
+        return values.at(0).toString().startsWith(QLatin1String("0000"));
+    };
     pass.texts = texts::Subjects;
     runImport(session, ui,
               {QStringLiteral("delete from subject where not (class like '0000%')"), {pass}});

@@ -49,7 +49,7 @@ bool emptyTarget(QSqlDatabase exam, const QString &deleteSql)
 int writeRows(TransferRun &run, QSqlDatabase exam, const ImportPass &pass, Recordset &source)
 {
     Statement insert(exam, pass.insertSql);
-    RowWriter writer(exam, insert);
+    RowWriter writer(exam, insert, pass.refusalExpected);
     QVariantList values;
     run.startPass(source.RecordCount());
     for (source.MoveFirst(); !source.atEnd(); source.MoveNext()) {
@@ -108,7 +108,8 @@ bool RowWriter::insert(const QVariantList &values)
 {
     if (m_insert.exec(values))
         return true;
-    ++m_refused;
+    if (!m_refusalExpected || !m_refusalExpected(values))
+        ++m_refused;
     return false;
 }
 

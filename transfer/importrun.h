@@ -35,8 +35,13 @@ struct DuplicateCheck
 class RowWriter
 {
 public:
-    RowWriter(QSqlDatabase exam, Statement &insert) : m_exam(exam), m_insert(insert) {}
-    // Executes the pass's insert with `values`; a refused row is counted.
+    using Predicate = std::function<bool(const QVariantList &values)>;
+    RowWriter(QSqlDatabase exam, Statement &insert, Predicate refusalExpected = {})
+        : m_exam(exam), m_insert(insert), m_refusalExpected(std::move(refusalExpected))
+    {
+    }
+    // Executes the pass's insert with `values`; a refused row is counted unless its refusal is
+    // expected.
     bool insert(const QVariantList &values);
     // Executes a statement of its own on the marking database; its failure is ignored.
     void execute(const QString &sql);
@@ -45,6 +50,7 @@ public:
 private:
     QSqlDatabase m_exam;
     Statement &m_insert;
+    Predicate m_refusalExpected;
     int m_refused = 0;
 };
 
@@ -57,6 +63,9 @@ struct ImportPass
     // Fills `values` (emptied before the call) from the current row of `source`. Returning false
     // skips the row: nothing is inserted, but it is counted in the progress like the others.
     std::function<bool(const Recordset &source, QVariantList &values)> rowValues;
+    // A row that the target table refuses on purpose, because it keeps a row of its own under
+    // that key: its refusal is not counted.
+    RowWriter::Predicate refusalExpected;
     // Runs after the last row, only when the source had at least one row.
     std::function<void(RowWriter &writer)> afterRows;
     std::optional<DuplicateCheck> check;

@@ -52,6 +52,10 @@ private slots:
     void refusedRows();
     void deleteFails_data();
     void deleteFails();
+    void deleteFailsWithoutCheck_data() { addSchoolKindRows(); }
+    void deleteFailsWithoutCheck();
+    void deleteFailsTwoPasses_data() { addSchoolKindRows(); }
+    void deleteFailsTwoPasses();
     void checkCannotBeOpened_data() { addSchoolKindRows(); }
     void checkCannotBeOpened();
     void apostrophesUnchanged_data() { addSchoolKindRows(); }
@@ -238,6 +242,53 @@ void TestImportRun::deleteFails()
     QCOMPARE(messageList(f->ui), expected);
     QCOMPARE(f->markingRows(AllClasses), rows);
     QVERIFY(f->ui.windowEnabled);
+}
+
+void TestImportRun::deleteFailsWithoutCheck()
+{
+    OPEN_IMPORT_FIXTURE(f);
+    QVERIFY(f->marking.exec(QStringLiteral("insert into subject values ('001000','舊的')")));
+    QVERIFY(lockAgainstDelete(*f, QStringLiteral("subject")));
+    const QStringList columns{QStringLiteral("subno"), QStringLiteral("scname"),
+                              QStringLiteral("schno")};
+    QVERIFY(f->school->insert(QStringLiteral("subdat"), columns,
+                              {QStringLiteral("001000"), QStringLiteral("新的"), FixtureSchoolNo}));
+    QVERIFY(f->school->insert(QStringLiteral("subdat"), columns,
+                              {QStringLiteral("002000"), QStringLiteral("國文"), FixtureSchoolNo}));
+
+    ImportSubjects(*f->session, f->ui);
+
+    QCOMPARE(
+        messageList(f->ui),
+        QStringList{msg(MbCritical, texts::Subjects.completion +
+                                        QStringLiteral("\r\n有 1 筆資料寫入失敗, 請檢查!\r\n") +
+                                        texts::OldRowsKept)});
+    QCOMPARE(f->markingRows(QStringLiteral("select class,name from subject order by class")),
+             (QStringList{QStringLiteral("001000|舊的"), QStringLiteral("002000|國文")}));
+}
+
+void TestImportRun::deleteFailsTwoPasses()
+{
+    OPEN_IMPORT_FIXTURE(f);
+    QVERIFY(f->marking.exec(QStringLiteral("insert into dep values ('01','舊類組')")));
+    QVERIFY(lockAgainstDelete(*f, QStringLiteral("dep")));
+    QVERIFY(f->school->insert(QStringLiteral("z_ugroup"),
+                              {QStringLiteral("類組碼"), QStringLiteral("類組名稱")},
+                              {QStringLiteral("1"), QStringLiteral("第一類組")}));
+    QVERIFY(f->school->insert(QStringLiteral("z_dept"),
+                              {QStringLiteral("科別簡碼"), QStringLiteral("科別中文名")},
+                              {QStringLiteral("11"), QStringLiteral("普通科")}));
+
+    ImportDepartments(*f->session, f->ui);
+
+    // Each pass tells its own refused rows; the kept old rows are told once, at the end.
+    QCOMPARE(messageList(f->ui),
+             (QStringList{msg(MbCritical, texts::ClassGroups.completion +
+                                              QStringLiteral("\r\n有 1 筆資料寫入失敗, 請檢查!")),
+                          msg(MbCritical, texts::Departments.completion + QStringLiteral("\r\n") +
+                                              texts::OldRowsKept)}));
+    QCOMPARE(f->markingRows(QStringLiteral("select class,name from dep order by class")),
+             (QStringList{QStringLiteral("01|舊類組"), QStringLiteral("11|普通科")}));
 }
 
 void TestImportRun::checkCannotBeOpened()

@@ -333,12 +333,16 @@ void TestMasterImports::subjects_data()
                            s("英文"),     s("1'4"),    s("O'Neil")}
             << QStringList{msg(MbOk, texts::Subjects.completion)}
             << QStringList{s("000001|自訂一"), s("1'4|O'Neil"), s("101010|國文"), s("102020|英文")};
-        // The kept row wins; the user learns that the school's row was not written.
+        // The kept row wins, as it is meant to.
         newKindRow(kind, "kept code from the school")
             << QStringList{s("000001"), s("學校的"), s("102020"), s("英文")}
+            << QStringList{msg(MbOk, texts::Subjects.completion)}
+            << QStringList{s("000001|自訂一"), s("102020|英文")};
+        newKindRow(kind, "code too long")
+            << QStringList{s("1020201"), s("英文"), s("104040"), s("數學")}
             << QStringList{msg(MbCritical,
                                texts::Subjects.completion + s("\r\n有 1 筆資料寫入失敗, 請檢查!"))}
-            << QStringList{s("000001|自訂一"), s("102020|英文")};
+            << QStringList{s("000001|自訂一"), s("104040|數學")};
         newKindRow(kind, "no subjects")
             << QStringList{} << QStringList{msg(MbInformation, texts::Subjects.empty)}
             << QStringList{s("000001|自訂一")};
