@@ -24,3 +24,10 @@ CREATE TABLE per_niegen (stdno VARCHAR(10), subno VARCHAR(10), seyear VARCHAR(3)
                          s3grade NUMERIC(6,1));
 CREATE INDEX per_niegen_key ON per_niegen (seyear, sesem, subno, stdno);
 CREATE INDEX student_schno ON student (schno);
+-- The keys a school-administration database has on these tables.
+CREATE INDEX teabas_idno ON teabas (idno);
+CREATE INDEX teasub_key ON teasub (classid, sesem, subjid);
+CREATE INDEX subdat_subno ON subdat (subno);
+CREATE INDEX bascls_term ON bascls (schno, seyear, sesem);
+CREATE INDEX chocls_term ON chocls (schno, seyear, sesem);
+CREATE INDEX aclidt_schno ON aclidt (schno);
