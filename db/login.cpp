@@ -36,7 +36,13 @@ LoginResult checkLogin(std::optional<Recordset> &accounts, const QString &userNa
     if (user.contains(QLatin1Char('\'')))
         return LoginResult::NoSuchUser;
     accounts->MoveFirst();
-    if (!accounts->Find(QStringLiteral("account"), user))
+    // A row without an account (Null) names no one: an empty name must not log in through it.
+    bool found = accounts->Find(QStringLiteral("account"), user);
+    while (found && accounts->isNull(QStringLiteral("account"))) {
+        accounts->MoveNext();
+        found = accounts->Find(QStringLiteral("account"), user);
+    }
+    if (!found)
         return LoginResult::NoSuchUser;
     const QString stored = trimBlanks(accounts->text(QStringLiteral("passwd"))).toUpper();
     if (stored != trimBlanks(password).toUpper())
