@@ -585,11 +585,18 @@ void TestBatchRun::wholeTerm()
     const QString csv = term->marking->path() + QStringLiteral("/09411.csv");
     QVERIFY(QFile::exists(csv));
     QVERIFY(run.out.contains(QDir::toNativeSeparators(csv).toUtf8()));
-    // Written scores arrived in the school database.
-    QVERIFY(term->school->rows(QStringLiteral("select count(*) from per_niegen where s1grade > 0"))
-                .value(0)
-                .value(0)
-                .toInt() > 0);
+    // Every score of a present student arrived in the term's assessment records.
+    const QString present =
+        term->marking->rows(QStringLiteral("select count(*) from periodical1 where abs=0"))
+            .value(0)
+            .value(0);
+    QVERIFY(present.toInt() > 0);
+    QCOMPARE(term->school
+                 ->rows(QStringLiteral("select count(*) from per_niegen where seyear='094' and "
+                                       "sesem='1' and s1grade is not null"))
+                 .value(0)
+                 .value(0),
+             present);
 }
 
 QTEST_GUILESS_MAIN(TestBatchRun)
