@@ -18,3 +18,15 @@ export EXAM_TEST_SQLITE_DSN=exam_sqlite
 
 exam_log "running the tests"
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)"
+
+# --- Sanitizer pass -------------------------------------------------------------------------------
+# The whole suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer in its own
+# folder beside the normal one, against the same PostgreSQL server; undefined behaviour ends the
+# test that meets it. Leak detection is off in this pass: every leak it reports comes from the ODBC
+# drivers (psqlodbcw.so, libodbcinst.so), often from copies already unloaded when the report is
+# made, so no suppression can single them out. The fuzz targets (scripts/fuzz.sh) keep it on.
+ASAN_BUILD=$(dirname "$BUILD")/build-asan
+exam_build "$ASAN_BUILD" -DEXAM_SANITIZE=ON
+exam_log "running the tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$ASAN_BUILD" --output-on-failure -j"$(nproc)"
