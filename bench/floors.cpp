@@ -80,9 +80,20 @@ void resetFloor(FloorPlan &plan)
 {
     if (plan.resetSql.isEmpty())
         return;
-    QSqlQuery query(plan.db);
-    if (!query.exec(plan.resetSql))
-        qWarning().noquote() << "floor reset:" << plan.resetSql << query.lastError().text();
+    Statement reset(plan.db, plan.resetSql);
+    if (!reset.exec(plan.resetParams))
+        qWarning().noquote() << "floor reset:" << plan.resetSql << reset.lastError();
+}
+
+QString clearScoresSql(const QString &examNo)
+{
+    return QStringLiteral("update per_niegen set s") + examNo +
+           QStringLiteral("grade=NULL where seyear=? and sesem=?");
+}
+
+QVariantList clearScoresParams(const QString &storedYear, const QString &semester)
+{
+    return {storedYear, semester};
 }
 
 FloorPlan importFloor(QSqlDatabase exam, const QString &table, const QStringList &columns)
@@ -135,6 +146,8 @@ FloorPlan rosterUpdateFloor(QSqlDatabase exam, const QString &examNo)
         values.append(row);
         plan.rows.append({0, std::move(values)});
     }
+    // The transfer's updates change the stale mark of every row.
+    plan.resetSql = QStringLiteral("update ") + table + QStringLiteral(" set examsnot='1'");
     return plan;
 }
 
@@ -152,6 +165,8 @@ FloorPlan exportSchoolFloor(QSqlDatabase exam, QSqlDatabase school, const QStrin
                           {roundHalfEven(leadingNumber(row.at(1))), storedYear, semester,
                            row.at(3).toString(), row.at(0).toString()}});
     }
+    plan.resetSql = clearScoresSql(examNo);
+    plan.resetParams = clearScoresParams(storedYear, semester);
     return plan;
 }
 

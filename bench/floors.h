@@ -21,14 +21,22 @@ struct FloorPlan
     QSqlDatabase db;
     QStringList shapes;     // statement texts with ? marks, each prepared once per run
     QVector<FloorRow> rows; // executed in order
-    QString resetSql;       // run untimed before each run (empties the target table)
-    QString error;          // the first failure of the last run
+    // Run untimed before each run, so that every run writes for real: SQLite leaves a page
+    // untouched when an update writes the values it already holds.
+    QString resetSql;
+    QVariantList resetParams;
+    QString error; // the first failure of the last run
 };
 
 // Runs every statement of `plan` once; false (with plan.error) when one fails.
 bool runFloor(FloorPlan &plan);
 // Runs plan.resetSql.
 void resetFloor(FloorPlan &plan);
+
+// Empties the score column of the term's assessment records, as before the first export of an
+// assessment.
+QString clearScoresSql(const QString &examNo);
+QVariantList clearScoresParams(const QString &storedYear, const QString &semester);
 
 // The plans. Each reads the rows that the transfer wrote (or sent) from the databases as they
 // are after the transfer, so that the floor writes the same values.

@@ -39,6 +39,11 @@ bool measurePoint(const DataSources &sources, int targetRows, quint32 seed, cons
     point.timing = timing.first;
     point.floor = timing.second;
     point.rows = plan.rows.size();
+    // The peak of a rebuild over a full roster (its rows are read first), with nothing of the
+    // floor's in memory.
+    plan = FloorPlan();
+    point.timing.peakMb =
+        measure(Work{[&] { ImportRosterFromSettings(*session, ui); }, {}}, Limits{0, 1, 1}).peakMb;
     log << "  roster rebuild of " << point.rows
         << " rows: " << QString::number(point.timing.seconds, 'f', 4) << " s ("
         << QString::number(point.secondsPerRow() * 1e6, 'f', 2) << " µs a row), floor "

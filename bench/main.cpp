@@ -81,6 +81,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Runs of every measurement at least (3); 1 with no time budget, for a "
                        "profiler."),
         QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption onlyOption(
+        QStringLiteral("only"),
+        QStringLiteral("Measure only these transfers (comma-separated names as in the RESULT "
+                       "lines); the others still run once, for the data the later ones need."),
+        QStringLiteral("names"));
     const QCommandLineOption resultsOption(QStringLiteral("results"),
                                            QStringLiteral("Also write the RESULT lines here."),
                                            QStringLiteral("file"));
@@ -92,8 +97,8 @@ int main(int argc, char *argv[])
         QStringLiteral("Only draw the chart from a file of RESULT lines: --chart results.txt "
                        "out.png."),
         QStringLiteral("results"));
-    parser.addOptions({sizeOption, schoolOption, growthOption, runsOption, resultsOption,
-                       chartOutOption, chartOption});
+    parser.addOptions({sizeOption, schoolOption, growthOption, runsOption, onlyOption,
+                       resultsOption, chartOutOption, chartOption});
     parser.process(app);
 
     if (parser.isSet(chartOption)) {
@@ -130,6 +135,9 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("--runs is a number from 1 to 100"));
     if (options.limits.minRuns == 1)
         options.limits.budgetSeconds = 0;
+
+    if (parser.isSet(onlyOption))
+        options.only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     const DataSources sources = DataSources::fromEnvironment();
     if (kinds.contains(SchoolKind::Postgres) && sources.pgPassword.isEmpty())

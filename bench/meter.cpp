@@ -28,12 +28,16 @@ public:
         timer.start();
         m_work.run();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        m_peakMb = std::max(m_peakMb, peakMemoryMb());
+        const double peak = peakMemoryMb();
+        if (m_times.isEmpty())
+            m_firstPeakMb = peak;
+        m_peakMb = std::max(m_peakMb, peak);
         m_times.append(seconds);
         m_total += seconds;
     }
 
     int count() const { return int(m_times.size()); }
+    double firstPeakMb() const { return m_firstPeakMb; }
     double total() const { return m_total; }
 
     Timing timing() const
@@ -54,6 +58,7 @@ private:
     QVector<double> m_times;
     double m_total = 0;
     double m_peakMb = 0;
+    double m_firstPeakMb = 0;
 };
 
 } // namespace
@@ -109,7 +114,10 @@ PairTiming measureInTurn(const Work &first, const std::function<void()> &between
             a.runOnce();
     } while (b.count() < limits.maxRuns &&
              (b.count() < limits.minRuns || a.total() + b.total() < 2 * limits.budgetSeconds));
-    return {a.timing(), b.timing()};
+    PairTiming timing{a.timing(), b.timing()};
+    // Later runs of `first` share the process with what `between` built.
+    timing.first.peakMb = a.firstPeakMb();
+    return timing;
 }
 
 } // namespace exam::bench

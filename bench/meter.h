@@ -44,6 +44,7 @@ struct PairTiming
 
 // Two pieces of work measured in turn, so that both meet the same state of a shared machine:
 // `first` runs once, then `between` (untimed, once), then `second` and `first` alternately.
+// The peak memory of `first` is that of its first run, before `between` built anything.
 PairTiming measureInTurn(const Work &first, const std::function<void()> &between,
                          const Work &second, const Limits &limits);
 

@@ -4,14 +4,13 @@
 #include "bench/meter.h"
 #include "bench/silentui.h"
 #include "db/session.h"
+#include "db/statement.h"
 #include "tools/devdata/devdata.h"
 #include "tools/devdata/markscores.h"
 #include "transfer/transfers.h"
 
 #include <functional>
 #include <QElapsedTimer>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTextStream>
 
 namespace exam::bench {
@@ -35,11 +34,11 @@ QTextStream &log()
     return err;
 }
 
-void execOrWarn(QSqlDatabase db, const QString &sql)
+void execOrWarn(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {
-    QSqlQuery query(db);
-    if (!query.exec(sql))
-        log() << "  warning: " << sql << ": " << query.lastError().text() << Qt::endl;
+    Statement statement(db, sql);
+    if (!statement.exec(values))
+        log() << "  warning: " << sql << ": " << statement.lastError() << Qt::endl;
 }
 
 } // namespace
@@ -109,10 +108,13 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
              [exam, examNo] { return rosterUpdateFloor(exam, examNo); }},
         // Before the exports the marking system marks the scores (not measured).
         Step{QStringLiteral("ExportScoresToSchool"), ExportScoresToSchool, IdYes,
-             // A repeated run finds the rows ready again.
-             [exam, roster] {
+             // Every run finds the rows ready and the school's score column empty, as the
+             // first export of an assessment does.
+             [exam, roster, examNo, &session, &term] {
                  execOrWarn(exam, QStringLiteral("update ") + roster +
                                       QStringLiteral(" set upload=1 where upload=2"));
+                 execOrWarn(session->SchoolConnection(), clearScoresSql(examNo),
+                            clearScoresParams(term.storedYear(), term.semester));
              },
              [exam, examNo, &session, &term] {
                  return exportSchoolFloor(exam, session->SchoolConnection(), examNo,
@@ -145,6 +147,12 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
             log() << "  scores marked on " << marked << " roster rows" << Qt::endl;
         }
         SilentUi ui(step.answer);
+        if (!options.only.isEmpty() && !options.only.contains(step.name)) {
+            if (step.prepare)
+                step.prepare();
+            step.procedure(*session, ui);
+            continue;
+        }
         FloorPlan plan;
         bool floorFailed = false;
         // The floor reads what the transfer's first run wrote, and leaves the same rows behind.

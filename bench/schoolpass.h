@@ -16,6 +16,9 @@ struct PassOptions
     quint32 seed = 20240601;
     bool measureWindow = false; // also the window's share, on the roster rebuild
     Limits limits;
+    // The transfers to measure (all when empty); the others run once, unmeasured, for the
+    // state that the later ones need.
+    QStringList only;
 };
 
 struct PassOutcome
