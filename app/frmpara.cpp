@@ -3,6 +3,7 @@
 #include "app/apptitle.h"
 #include "app/messagebox.h"
 #include "db/session.h"
+#include "settings/blanks.h"
 #include "settings/numeric.h"
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
@@ -40,18 +41,6 @@ QLabel *caption(QWidget *parent, const QString &name, const QString &text)
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
     return label;
-}
-
-// Blanks only around the text, as the settings have always been trimmed.
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 // The list position for a stored number, or -1 when the list has no such item.
@@ -170,26 +159,26 @@ void frmPara::showEvent(QShowEvent *event)
 void frmPara::Form_Activate()
 {
     Text1->setText(m_session.AdminPassword);
-    Text2->setText(trimBlanks(m_session.SchoolYear));
+    Text2->setText(trimmedBlanks(m_session.SchoolYear));
     // A stored value without a list item shows no selection, and saving keeps it.
     Combo1->setCurrentIndex(listIndexOf(m_session.Semester, -1, Combo1->count()));
-    Text3->setText(trimBlanks(m_session.ServerName));
-    Text4->setText(trimBlanks(m_session.DatabaseName));
-    Text5->setText(trimBlanks(m_session.DbUser));
-    Text6->setText(trimBlanks(m_session.DbPassword));
+    Text3->setText(trimmedBlanks(m_session.ServerName));
+    Text4->setText(trimmedBlanks(m_session.DatabaseName));
+    Text5->setText(trimmedBlanks(m_session.DbUser));
+    Text6->setText(trimmedBlanks(m_session.DbPassword));
     Combo2->setCurrentIndex(listIndexOf(m_session.ExamNo, 0, Combo2->count()));
     Check1->setChecked(m_session.DedicatedOperator >= 1);
 }
 
 void frmPara::Command4_Click()
 {
-    m_session.AdminPassword = trimBlanks(Text1->text());
-    m_session.SchoolYear = trimBlanks(Text2->text());
+    m_session.AdminPassword = trimmedBlanks(Text1->text());
+    m_session.SchoolYear = trimmedBlanks(Text2->text());
     if (Combo1->currentIndex() >= 0)
         m_session.Semester = QString::number(Combo1->currentIndex() + 1);
-    m_session.ServerName = trimBlanks(Text3->text());
-    m_session.DatabaseName = trimBlanks(Text4->text());
-    m_session.DbUser = trimBlanks(Text5->text());
+    m_session.ServerName = trimmedBlanks(Text3->text());
+    m_session.DatabaseName = trimmedBlanks(Text4->text());
+    m_session.DbUser = trimmedBlanks(Text5->text());
     m_session.DbPassword = Text6->text();
     if (Combo2->currentIndex() >= 0) {
         const QString item = Combo2->currentText();

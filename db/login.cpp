@@ -1,24 +1,9 @@
 #include "db/login.h"
 
 #include "db/session.h"
+#include "settings/blanks.h"
 
 namespace exam {
-
-namespace {
-
-// Blanks only, as the account table pads them; other white space is part of the text.
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
 
 std::optional<Recordset> openAccounts(Session &session)
 {
@@ -31,7 +16,7 @@ LoginResult checkLogin(std::optional<Recordset> &accounts, const QString &userNa
 {
     if (!accounts || accounts->RecordCount() < 1)
         return LoginResult::NoAccounts;
-    const QString user = trimBlanks(userName);
+    const QString user = trimmedBlanks(userName);
     // A quote would have broken the account search; such a name is never an account.
     if (user.contains(QLatin1Char('\'')))
         return LoginResult::NoSuchUser;
@@ -44,8 +29,8 @@ LoginResult checkLogin(std::optional<Recordset> &accounts, const QString &userNa
     }
     if (!found)
         return LoginResult::NoSuchUser;
-    const QString stored = trimBlanks(accounts->text(QStringLiteral("passwd"))).toUpper();
-    if (stored != trimBlanks(password).toUpper())
+    const QString stored = trimmedBlanks(accounts->text(QStringLiteral("passwd"))).toUpper();
+    if (stored != trimmedBlanks(password).toUpper())
         return LoginResult::WrongPassword;
     return LoginResult::Succeeded;
 }

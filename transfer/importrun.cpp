@@ -157,23 +157,6 @@ void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
     }
 }
 
-QString trimmedRightBlanks(const QString &text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.left(end);
-}
-
-QString trimmedBlanks(const QString &text)
-{
-    const QString right = trimmedRightBlanks(text);
-    qsizetype begin = 0;
-    while (begin < right.size() && right.at(begin) == QLatin1Char(' '))
-        ++begin;
-    return right.mid(begin);
-}
-
 QString wholeNumberText(double value, int width)
 {
     if (!std::isfinite(value))

@@ -4,6 +4,7 @@
 // the progress shown row by row, the written table optionally read back for duplicate keys, and
 // the outcome told in one message box per pass. Each import only describes its statements and
 // value rules in an ImportPlan.
+#include "settings/blanks.h"
 #include "transfer/texts.h"
 
 #include <functional>
@@ -80,11 +81,6 @@ struct ImportPlan
 
 // Runs `plan` on the session's two connections, talking to the window through `ui`.
 void runImport(Session &session, TransferUi &ui, const ImportPlan &plan);
-
-// Blank handling of the imports: only the blank character (U+0020) counts, as in the school
-// database's fixed-width texts.
-QString trimmedRightBlanks(const QString &text);
-QString trimmedBlanks(const QString &text);
 
 // A whole number written with at least `width` digits, the fraction rounded half away from zero.
 QString wholeNumberText(double value, int width);

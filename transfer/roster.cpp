@@ -3,6 +3,7 @@
 #include "db/recordset.h"
 #include "db/session.h"
 #include "db/statement.h"
+#include "settings/blanks.h"
 #include "settings/numeric.h"
 #include "transfer/examdata.h"
 #include "transfer/texts.h"
@@ -19,15 +20,6 @@ namespace exam {
 namespace {
 
 const QString Group = QStringLiteral("00");
-
-// VB-style RTrim: blanks only.
-QString trimmedRight(const QString &text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.left(end);
-}
 
 struct Student
 {
@@ -127,8 +119,8 @@ private:
         for (int row = 0; row < rs->RecordCount(); ++row) {
             if (!textOf(rs->value(row, 1)).startsWith(grade))
                 continue;
-            students.append({trimmedRight(textOf(rs->value(row, 0))),
-                             trimmedRight(textOf(rs->value(row, 1))), textOf(rs->value(row, 2))});
+            students.append({trimmedRightBlanks(textOf(rs->value(row, 0))),
+                             trimmedRightBlanks(textOf(rs->value(row, 1))), textOf(rs->value(row, 2))});
         }
         return &m_students.insert(grade, std::move(students)).value();
     }
@@ -138,7 +130,7 @@ private:
         const auto found = m_teachers.constFind({cls, subno});
         if (found == m_teachers.constEnd() || m_session.DedicatedOperator > 0)
             return texts::NoTeacherNo;
-        const QString teacher = trimmedRight(found.value());
+        const QString teacher = trimmedRightBlanks(found.value());
         return teacher.isEmpty() ? texts::NoTeacherNo : teacher;
     }
 
@@ -247,7 +239,7 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
     run.startPass(source->RecordCount());
     bool complete = true;
     for (int row = 0; row < source->RecordCount(); ++row) {
-        const QString subno = trimmedRight(textOf(source->value(row, subnoColumn)));
+        const QString subno = trimmedRightBlanks(textOf(source->value(row, subnoColumn)));
         if (subno.size() == 6 &&
             !builder.writeSubject(textOf(source->value(row, yearColumn)), subno)) {
             complete = false;
