@@ -184,6 +184,18 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
     return std::nullopt;
 }
 
+// The semester becomes part of the file name; a hand-edited setting must not lead the file out
+// of the program folder or name something that is not a plain file.
+bool isPlainNamePart(const QString &text)
+{
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|.");
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || forbidden.contains(c))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void ExportScoresToFile(Session &session, TransferUi &ui)
@@ -191,6 +203,10 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
     const auto assessment = requireAssessment(session, ui);
     if (!assessment)
         return;
+    if (!isPlainNamePart(session.Semester)) {
+        ui.message(session.termPrefix() + texts::FileBadSemester.arg(session.Semester), MbCritical);
+        return;
+    }
     TransferRun run(ui);
     const QString prefix = session.termPrefix();
     const QSqlDatabase exam = session.ExamConnection();

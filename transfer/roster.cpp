@@ -66,7 +66,9 @@ public:
             if (cls.isNull() || subject.isNull())
                 continue;
             // The first row of a class and subject is the one that counts.
-            m_teachers.insert({cls.toString(), subject.toString()}, textOf(courses->value(row, 2)));
+            const PairKey key{cls.toString(), subject.toString()};
+            if (!m_teachers.contains(key))
+                m_teachers.insert(key, textOf(courses->value(row, 2)));
         }
         return true;
     }

@@ -113,6 +113,10 @@ inline const QString FileUnencodable = QStringLiteral(
 inline const QString FileSeparator = QStringLiteral(
     "「%1」含有逗號或換行字元, 寫入檔案會使欄位錯亂, 請修正後重新執行!");
 
+// %1 the semester setting, which names the file
+inline const QString FileBadSemester = QStringLiteral(
+    "學期設定「%1」不能做為檔名的一部分, 請在參數設定中修正後重新執行!");
+
 // Shown by the batch front-end when an exam-data command runs while no assessment is chosen.
 inline const QString NoAssessmentChosen = QStringLiteral(
     "尚未選擇考試別, 請先在「參數設定」選擇校務行政考試別!");

@@ -327,6 +327,29 @@ private slots:
         QVERIFY(f.ui.windowEnabled);
     }
 
+    // A hand-edited semester never leads the file out of the program folder.
+    void semesterNamingNoFile_data()
+    {
+        QTest::addColumn<QString>("semester");
+        for (const char *semester : {"1/../../x", "..", "1\\x", "1:x", "1\nx"})
+            QTest::newRow(semester) << QString::fromLatin1(semester);
+    }
+    void semesterNamingNoFile()
+    {
+        QFETCH(QString, semester);
+        OPEN_FIXTURE(f);
+        f.fillSmall();
+        f.marking.exec(QStringLiteral("insert into merge(examno,scorea1) values('OLD',1)"));
+        f.session->Semester = semester;
+        ExportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.ui.texts().size(), 1);
+        QVERIFY(f.ui.lastText().contains(semester));
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+        QCOMPARE(f.mergeRows(), 1);
+        QVERIFY(QDir(f.marking.path()).entryList({QStringLiteral("*.csv")}).isEmpty());
+        QVERIFY(f.ui.windowEnabled);
+    }
+
     void noAssessment_data()
     {
         QTest::addColumn<QString>("examNo");
