@@ -43,11 +43,14 @@ bool drawChart(const QString &resultsText, const QString &pngPath, const QString
 {
     const QVector<ParsedResult> results = parseResultLines(resultsText);
     QStringList transfers;
+    QStringList labels; // the transfer and its rows
     QStringList schools;
     double maximum = 0;
     for (const ParsedResult &r : results) {
-        if (!transfers.contains(r.transfer))
+        if (!transfers.contains(r.transfer)) {
             transfers.append(r.transfer);
+            labels.append(QStringLiteral("%1 (%2 rows)").arg(r.transfer, thousands(r.rows)));
+        }
         if (!schools.contains(r.school))
             schools.append(r.school);
         maximum = std::max(maximum, r.rowsPerSecond);
@@ -72,8 +75,8 @@ bool drawChart(const QString &resultsText, const QString &pngPath, const QString
     titleFont.setBold(true);
     const QFontMetrics metrics(font);
     int labelWidth = 0;
-    for (const QString &t : transfers)
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(t));
+    for (const QString &label : labels)
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label));
 
     const int barHeight = 16;
     const int groupHeight = int(schools.size()) * barHeight + 14;
@@ -118,7 +121,7 @@ bool drawChart(const QString &resultsText, const QString &pngPath, const QString
         const int groupTop = top + t * groupHeight;
         p.setPen(Qt::black);
         p.drawText(QRect(8, groupTop, labelWidth, groupHeight - 8),
-                   Qt::AlignRight | Qt::AlignVCenter, transfers.at(t));
+                   Qt::AlignRight | Qt::AlignVCenter, labels.at(t));
         for (int s = 0; s < schools.size(); ++s) {
             const double v = valueOf(transfers.at(t), schools.at(s));
             if (v < 0)

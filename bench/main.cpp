@@ -78,9 +78,9 @@ int main(int argc, char *argv[])
         QStringLiteral("rows,rows"));
     const QCommandLineOption runsOption(
         QStringLiteral("runs"),
-        QStringLiteral("Runs of every measurement at least (3); 1 with no time budget, for a "
+        QStringLiteral("Runs of every measurement at least (5); 1 with no time budget, for a "
                        "profiler."),
-        QStringLiteral("n"), QStringLiteral("3"));
+        QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption onlyOption(
         QStringLiteral("only"),
         QStringLiteral("Measure only these transfers (comma-separated names as in the RESULT "
@@ -184,7 +184,10 @@ int main(int argc, char *argv[])
     if (windowShare)
         out << "window's share (" << windowShare->transfer << ", sqlite, " << windowShare->runs
             << " runs each): console " << QString::number(windowShare->consoleSeconds, 'f', 4)
-            << " s, window " << QString::number(windowShare->windowSeconds, 'f', 4) << " s\n";
+            << " s, window " << QString::number(windowShare->windowSeconds, 'f', 4) << " s ("
+            << QString::number((windowShare->windowSeconds - windowShare->consoleSeconds) * 1000,
+                               'f', 1)
+            << " ms more a run)\n";
     out << "growth of the roster import: " << growth.smaller.rows << " rows "
         << QString::number(growth.smaller.secondsPerRow() * 1e6, 'f', 2) << " µs a row, "
         << growth.larger.rows << " rows "

@@ -29,7 +29,7 @@ struct Work
 struct Limits
 {
     double budgetSeconds = 2.0; // short work is repeated until this much time is used
-    int minRuns = 3;
+    int minRuns = 5;
     int maxRuns = 15;
 };
 

@@ -15,11 +15,12 @@ QString cell(const QString &text, int width)
 
 void printTable(QTextStream &out, const QVector<TransferResult> &results)
 {
-    const int widths[] = {-34, -9, 8, 9, 9, 9, 7, 6, 8};
-    const QStringList head = {
-        QStringLiteral("transfer"), QStringLiteral("school"), QStringLiteral("rows"),
-        QStringLiteral("seconds"),  QStringLiteral("rows/s"), QStringLiteral("floor s"),
-        QStringLiteral("ratio"),    QStringLiteral("runs"),   QStringLiteral("peak MB")};
+    const int widths[] = {-34, -9, 8, 9, 9, 9, 7, 9, 6, 8};
+    const QStringList head = {QStringLiteral("transfer"), QStringLiteral("school"),
+                              QStringLiteral("rows"),     QStringLiteral("seconds"),
+                              QStringLiteral("rows/s"),   QStringLiteral("floor s"),
+                              QStringLiteral("ratio"),    QStringLiteral("extra ms"),
+                              QStringLiteral("runs"),     QStringLiteral("peak MB")};
     auto printRow = [&](const QStringList &cells) {
         QString line;
         for (int i = 0; i < cells.size(); ++i)
@@ -32,6 +33,7 @@ void printTable(QTextStream &out, const QVector<TransferResult> &results)
                   QString::number(r.run.seconds, 'f', 4),
                   QString::number(qRound64(r.rowsPerSecond())),
                   QString::number(r.floor.seconds, 'f', 4), QString::number(r.floorRatio(), 'f', 2),
+                  QString::number((r.run.seconds - r.floor.seconds) * 1000, 'f', 1),
                   QStringLiteral("%1/%2").arg(r.run.runs).arg(r.floor.runs),
                   QString::number(r.run.peakMb, 'f', 1)});
     }
@@ -51,12 +53,13 @@ QString resultLine(const TransferResult &r)
 QVector<ParsedResult> parseResultLines(const QString &text)
 {
     static const QRegularExpression line(
-        QStringLiteral("^RESULT (\\S+) (\\S+) rows=\\d+ seconds=\\S+ rows_per_s=(\\d+)"),
+        QStringLiteral("^RESULT (\\S+) (\\S+) rows=(\\d+) seconds=\\S+ rows_per_s=(\\d+)"),
         QRegularExpression::MultilineOption);
     QVector<ParsedResult> results;
     for (auto it = line.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        results.append({m.captured(1), m.captured(2), m.captured(3).toDouble()});
+        results.append(
+            {m.captured(1), m.captured(2), m.captured(3).toLongLong(), m.captured(4).toDouble()});
     }
     return results;
 }

@@ -29,6 +29,7 @@ struct ParsedResult
 {
     QString transfer;
     QString school;
+    qint64 rows = 0;
     double rowsPerSecond = 0;
 };
 QVector<ParsedResult> parseResultLines(const QString &text);
