@@ -5,7 +5,6 @@
 #include "bench/silentui.h"
 #include "db/session.h"
 #include "db/statement.h"
-#include "tools/devdata/devdata.h"
 #include "tools/devdata/markscores.h"
 #include "transfer/transfers.h"
 
