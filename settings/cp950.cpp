@@ -96,21 +96,19 @@ bool encodeCp950(const QString &text, QByteArray *out, QString *unencodable)
             return false;
         }
     }
-    QStringEncoder encoder(CodecName, QStringConverter::Flag::Stateless);
-    if (!encoder.isValid()) {
-        // Without the converter only ASCII is in the table, and ASCII is its own encoding.
-        if (out)
-            *out = text.toLatin1();
-        return true;
-    }
-    QByteArray bytes = encoder(text);
-    if (encoder.hasError()) {
-        if (unencodable)
-            unencodable->clear();
-        return false;
-    }
-    if (out)
+    // The table holds exactly what the converter writes for every character it can take back,
+    // so the bytes come from it directly: no converter per call on the per-field path.
+    if (out) {
+        QByteArray bytes;
+        bytes.reserve(text.size() * 2);
+        for (const QChar c : text) {
+            const quint16 code = t.codeOfChar[c.unicode()];
+            if (code > 0xFF)
+                bytes += char(code >> 8);
+            bytes += char(code & 0xFF);
+        }
         *out = std::move(bytes);
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "settings/cp950.h"
 
+#include <QStringEncoder>
 #include <QTest>
 
 using namespace exam;
@@ -18,6 +19,7 @@ private slots:
     void singleCharacters_data();
     void singleCharacters();
     void everyCodeRoundTrips();
+    void encodesAsTheConverterDoes();
 };
 
 void TestCp950::encodes_data()
@@ -150,6 +152,30 @@ void TestCp950::everyCodeRoundTrips()
     QCOMPARE(decoded, all);
     QCOMPARE(cp950Code(QChar(0xD800)), -1);
     QCOMPARE(cp950Code(QChar(0x00E9)), -1);
+}
+
+// The encoder writes its bytes from its own table: they must be the converter's, character for
+// character, and a whole text of them must equal the converter's output for that text.
+void TestCp950::encodesAsTheConverterDoes()
+{
+    QString all;
+    for (int u = 0x20; u < 0x10000; ++u) {
+        const QChar c{char16_t(u)};
+        if (c.isSurrogate())
+            continue;
+        QByteArray ours;
+        if (!encodeCp950(QString(c), &ours))
+            continue;
+        QStringEncoder icu("windows-950", QStringConverter::Flag::Stateless);
+        const QByteArray theirs = icu(QString(c));
+        QCOMPARE(ours, theirs);
+        all += c;
+    }
+    QVERIFY(all.size() > 13000);
+    QByteArray ours;
+    QVERIFY(encodeCp950(all, &ours));
+    QStringEncoder icu("windows-950", QStringConverter::Flag::Stateless);
+    QCOMPARE(ours, QByteArray(icu(all)));
 }
 
 QTEST_GUILESS_MAIN(TestCp950)
