@@ -1,35 +1,21 @@
 #include "bench/benchschool.h"
 
+#include "db/connections.h"
 #include "db/connstring.h"
 #include "tools/devdata/devdata.h"
 
-#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 
 namespace exam::bench {
 
 namespace {
 
-QAtomicInt connectionCounter;
-
 QString nextConnectionName(const char *what)
 {
-    return QStringLiteral("bench-%1-%2")
-        .arg(QLatin1String(what))
-        .arg(connectionCounter.fetchAndAddRelaxed(1));
-}
-
-void dropConnection(const QString &name)
-{
-    if (name.isEmpty() || !QSqlDatabase::contains(name))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    return uniqueConnectionName(QStringLiteral("bench-") + QLatin1String(what));
 }
 
 QString pgConnectionName(const DataSources &sources, const QString &database)
@@ -59,7 +45,7 @@ bool execOnPgServer(const DataSources &sources, const QString &sql, QString *err
             *error = db.lastError().text();
         }
     }
-    dropConnection(name);
+    removeConnection(name);
     return ok;
 }
 
@@ -94,7 +80,7 @@ std::unique_ptr<BenchSchool> BenchSchool::create(SchoolKind kind, const DataSour
     } else {
         const QString database = QStringLiteral("bench_school_%1_%2")
                                      .arg(QCoreApplication::applicationPid())
-                                     .arg(connectionCounter.fetchAndAddRelaxed(1));
+                                     .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
         if (!execOnPgServer(sources, QStringLiteral("CREATE DATABASE ") + database, error))
             return nullptr;
         school->m_pgDatabase = database;
@@ -104,7 +90,7 @@ std::unique_ptr<BenchSchool> BenchSchool::create(SchoolKind kind, const DataSour
         return nullptr;
     const bool created = devdata::createSchoolSchema(db, error);
     db = QSqlDatabase();
-    dropConnection(school->m_connection);
+    removeConnection(school->m_connection);
     if (!created)
         return nullptr;
     return school;
@@ -112,7 +98,7 @@ std::unique_ptr<BenchSchool> BenchSchool::create(SchoolKind kind, const DataSour
 
 BenchSchool::~BenchSchool()
 {
-    dropConnection(m_connection);
+    removeConnection(m_connection);
     if (!m_pgDatabase.isEmpty())
         execOnPgServer(m_sources,
                        QStringLiteral("DROP DATABASE IF EXISTS ") + m_pgDatabase +
@@ -159,7 +145,7 @@ bool BenchSchool::generate(const devdata::SchoolSize &size, const devdata::DemoT
             *error = analyze.lastError().text();
     }
     db = QSqlDatabase();
-    dropConnection(m_connection);
+    removeConnection(m_connection);
     return ok;
 }
 

@@ -1,31 +1,14 @@
 #include "db/session.h"
 
+#include "db/connections.h"
 #include "db/connstring.h"
 #include "db/recordset.h"
 
-#include <QAtomicInt>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace exam {
-
-namespace {
-
-QAtomicInt sessionCounter;
-
-void dropConnection(const QString &name)
-{
-    if (!QSqlDatabase::contains(name))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-} // namespace
 
 MarkingFormat detectMarkingFormat(const QString &path)
 {
@@ -46,9 +29,8 @@ MarkingFormat detectMarkingFormat(const QString &path)
 
 Session::Session()
 {
-    const int id = sessionCounter.fetchAndAddRelaxed(1);
-    m_schoolName = QStringLiteral("exam-school-%1").arg(id);
-    m_examName = QStringLiteral("exam-marking-%1").arg(id);
+    m_schoolName = uniqueConnectionName(QStringLiteral("exam-school"));
+    m_examName = uniqueConnectionName(QStringLiteral("exam-marking"));
 }
 
 Session::~Session()
@@ -72,7 +54,7 @@ void Session::LoadSchoolNumber()
 {
     SchoolConnected = false;
     m_schoolError.clear();
-    dropConnection(m_schoolName);
+    removeConnection(m_schoolName);
 
     const QString problem = connectionStringProblem(SchoolConnString);
     if (!problem.isEmpty()) {
@@ -101,12 +83,12 @@ void Session::LoadSchoolNumber()
 
 bool Session::openExamConnection(QString *error)
 {
-    dropConnection(m_examName);
+    removeConnection(m_examName);
     const QString path = markingFile();
     auto fail = [&](const QString &reason) {
         if (error)
             *error = reason;
-        dropConnection(m_examName);
+        removeConnection(m_examName);
         return false;
     };
 
@@ -161,8 +143,8 @@ QSqlDatabase Session::ExamConnection() const
 
 void Session::closeConnections()
 {
-    dropConnection(m_schoolName);
-    dropConnection(m_examName);
+    removeConnection(m_schoolName);
+    removeConnection(m_examName);
     SchoolConnected = false;
 }
 

@@ -1,9 +1,9 @@
 #include "tests/support/testsupport.h"
 
+#include "db/connections.h"
 #include "db/connstring.h"
 #include "tools/devdata/devdata.h"
 
-#include <QAtomicInt>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,24 +14,9 @@ namespace exam::test {
 
 namespace {
 
-QAtomicInt fixtureCounter;
-
 QString nextConnectionName(const char *what)
 {
-    return QStringLiteral("fixture-%1-%2")
-        .arg(QLatin1String(what))
-        .arg(fixtureCounter.fetchAndAddRelaxed(1));
-}
-
-void dropConnection(const QString &name)
-{
-    if (name.isEmpty() || !QSqlDatabase::contains(name))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    return uniqueConnectionName(QStringLiteral("fixture-") + QLatin1String(what));
 }
 
 bool execOn(QSqlDatabase db, const QString &sql, const QVariantList &values)
@@ -151,7 +136,7 @@ std::unique_ptr<SchoolDb> SchoolDb::create(SchoolKind kind, QString *whyNot)
                 error = db.lastError().text();
             }
         }
-        dropConnection(admin);
+        removeConnection(admin);
         if (!created)
             return fail(error);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), school->m_connection);
@@ -167,7 +152,7 @@ std::unique_ptr<SchoolDb> SchoolDb::create(SchoolKind kind, QString *whyNot)
 
 SchoolDb::~SchoolDb()
 {
-    dropConnection(m_connection);
+    removeConnection(m_connection);
     if (!m_pgDatabase.isEmpty()) {
         const QString admin = nextConnectionName("pgadmin");
         {
@@ -179,7 +164,7 @@ SchoolDb::~SchoolDb()
                            QStringLiteral(" WITH (FORCE)"));
             }
         }
-        dropConnection(admin);
+        removeConnection(admin);
     }
 }
 
@@ -240,7 +225,7 @@ MarkingFolder::MarkingFolder() : m_connection(nextConnectionName("marking"))
 
 MarkingFolder::~MarkingFolder()
 {
-    dropConnection(m_connection);
+    removeConnection(m_connection);
 }
 
 QString MarkingFolder::path() const
