@@ -72,7 +72,12 @@ export ODBCINI=$DEMO/odbc.ini
 
 if [[ $MODE == gui ]]; then
     if [[ -z ${DISPLAY:-} ]]; then
-        echo "demo.sh: --gui needs a display (DISPLAY is not set); try --batch" >&2
+        cat >&2 <<EOF
+demo.sh: --gui needs a display, and DISPLAY is not set. Either run the whole term without
+windows (bash scripts/demo.sh --batch), or open the window on a virtual display:
+    xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/demo.sh --gui
+(xvfb-run comes with the xvfb package, which this script installs).
+EOF
         exit 1
     fi
     cat <<EOF
@@ -145,3 +150,7 @@ printf '   (缺考的成績不匯出 / the scores of absent students are not exp
 printf '\nDone. The demo folder is %s; run single steps again with\n' "$DEMO"
 printf '   ODBCINI=%s EXAM_ASSISTANT_PASSWORD=%s %s --folder %s --user %s COMMAND\n' \
     "$ODBCINI" "$DEMO_PASSWORD" "$BATCH" "$DEMO" "$DEMO_USER"
+if [[ -z ${DISPLAY:-} ]]; then
+    printf '\nThere is no display here, so the term ran without windows. To see the window program on\n'
+    printf 'the same folder, use a virtual display: xvfb-run -a bash scripts/demo.sh --gui\n'
+fi
