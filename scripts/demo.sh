@@ -91,7 +91,7 @@ EOF
    考試資料匯入及匯出 → 匯入 (是 = rebuild). Then mark the roster as the marking system would:
        ODBCINI=$ODBCINI $DEMO_TOOL mark-scores $DEMO
    and use 產生轉檔 (CSV file in the folder) and 匯出 (scores to the school database).
-   系統維護 → 參數設定 asks for the administrator password 5209.
+   系統維護 → 參數設定 shows every setting (the administrator password there is 5209).
 
 EOF
     exec "$GUI" --folder "$DEMO"
