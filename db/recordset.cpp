@@ -1,26 +1,18 @@
 #include "db/recordset.h"
 
+#include "db/odbcreader.h"
+
+#include <algorithm>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <algorithm>
 
 namespace exam {
 
 namespace {
 
 constexpr int MaxRetries = 10;
-
-// The SQLite3 ODBC driver reports non-ASCII column names followed by a NUL and stray bytes; the
-// text before the NUL is the name.
-QString cleanColumnName(QString name)
-{
-    const qsizetype nul = name.indexOf(QChar(0));
-    if (nul >= 0)
-        name.truncate(nul);
-    return name;
-}
 
 // A failure worth repeating at once: the database was busy or locked by another writer.
 bool isTransient(const QSqlError &error)
@@ -100,6 +92,8 @@ bool Recordset::Find(const QString &column, const QString &value)
 std::optional<Recordset> OpenRecordset(QSqlDatabase db, const QString &sql,
                                        const QVariantList &params, QString *error)
 {
+    if (std::optional<OdbcRows> read = readOdbcRows(db, sql, params))
+        return Recordset(std::move(read->columns), std::move(read->rows));
     for (int attempt = 0;; ++attempt) {
         QSqlQuery query(db);
         query.setForwardOnly(true);

@@ -1,0 +1,322 @@
+#include "db/odbcreader.h"
+
+#include <cstring>
+#include <QSqlDriver>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+
+namespace exam {
+
+namespace {
+
+// Text is exchanged as UTF-16, as Qt's driver does with every Unicode driver manager we meet.
+constexpr bool WideIsUtf16 = sizeof(SQLWCHAR) == 2;
+
+constexpr SQLULEN MaxBlockRows = 256;
+constexpr qsizetype BlockBytes = 1 << 20;
+// Longer declared texts (memo, text without a length) are left to Qt, which reads them in parts.
+constexpr SQLULEN MaxTextChars = 4000;
+constexpr SQLSMALLINT NameChars = 256;
+
+enum class Kind { Text, Int, BigInt, Double };
+
+struct Column
+{
+    Kind kind = Kind::Text;
+    qsizetype unitsPerValue = 0; // UTF-16 units of a text buffer, the terminating zero included
+    std::vector<char> buffer;    // MaxBlockRows values, one after another
+    std::vector<SQLLEN> indicators;
+};
+
+class StatementHandle
+{
+public:
+    explicit StatementHandle(SQLHDBC connection)
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &m_handle)))
+            m_handle = SQL_NULL_HSTMT;
+    }
+    ~StatementHandle()
+    {
+        if (m_handle != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
+    }
+    StatementHandle(const StatementHandle &) = delete;
+    StatementHandle &operator=(const StatementHandle &) = delete;
+    SQLHSTMT get() const { return m_handle; }
+
+private:
+    SQLHSTMT m_handle = SQL_NULL_HSTMT;
+};
+
+SQLHDBC connectionHandle(const QSqlDatabase &db)
+{
+    if (db.driverName() != QLatin1String("QODBC") || !db.isOpen() || !db.driver())
+        return SQL_NULL_HDBC;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || handle.metaType().sizeOf() != int(sizeof(SQLHANDLE)))
+        return SQL_NULL_HDBC;
+    return *static_cast<const SQLHDBC *>(handle.constData());
+}
+
+const SQLWCHAR *wide(const QString &text)
+{
+    return reinterpret_cast<const SQLWCHAR *>(text.utf16());
+}
+
+// Text parameters only; the transfers' source queries have no others.
+bool bindParameters(SQLHSTMT statement, const QVariantList &params, std::vector<QString> &texts,
+                    std::vector<SQLLEN> &indicators)
+{
+    texts.reserve(size_t(params.size()));
+    indicators.resize(size_t(params.size()));
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        const QVariant &param = params.at(i);
+        if (param.metaType().id() != QMetaType::QString)
+            return false;
+        texts.push_back(param.toString());
+        const QString &text = texts.back();
+        indicators[size_t(i)] = text.isNull() ? SQL_NULL_DATA : SQLLEN(text.size() * 2);
+        const SQLRETURN r = SQLBindParameter(
+            statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+            SQLULEN(qMax<qsizetype>(text.size(), 1)), 0, const_cast<SQLWCHAR *>(wide(text)),
+            SQLLEN(text.size() * 2), &indicators[size_t(i)]);
+        if (!SQL_SUCCEEDED(r))
+            return false;
+    }
+    return true;
+}
+
+// The values Qt's driver makes of each type, read the way it reads them (doubles only while the
+// driver keeps its default low-precision policy).
+std::optional<Kind> kindOf(SQLSMALLINT type, bool doublesAllowed)
+{
+    switch (type) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return Kind::Text;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIT:
+        return Kind::Int;
+    case SQL_BIGINT:
+        return Kind::BigInt;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        if (doublesAllowed)
+            return Kind::Double;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+qsizetype valueBytes(const Column &column)
+{
+    switch (column.kind) {
+    case Kind::Text:
+        return column.unitsPerValue * 2;
+    case Kind::Int:
+        return sizeof(SQLINTEGER);
+    case Kind::BigInt:
+        return sizeof(SQLBIGINT);
+    case Kind::Double:
+        return sizeof(SQLDOUBLE);
+    }
+    return 0;
+}
+
+SQLSMALLINT cType(Kind kind)
+{
+    switch (kind) {
+    case Kind::Text:
+        return SQL_C_WCHAR;
+    case Kind::Int:
+        return SQL_C_SLONG;
+    case Kind::BigInt:
+        return SQL_C_SBIGINT;
+    case Kind::Double:
+        return SQL_C_DOUBLE;
+    }
+    return SQL_C_WCHAR;
+}
+
+// One value of a fetched block; false when a text did not fit (the caller then leaves the query to
+// Qt, which reads long values in parts).
+bool valueAt(const Column &column, SQLULEN row, QVariant &value)
+{
+    const SQLLEN indicator = column.indicators[row];
+    const char *data = column.buffer.data() + qsizetype(row) * valueBytes(column);
+    switch (column.kind) {
+    case Kind::Text: {
+        if (indicator == SQL_NULL_DATA) {
+            value = QVariant(QMetaType::fromType<QString>());
+            return true;
+        }
+        if (indicator == SQL_NO_TOTAL || indicator < 0 ||
+            indicator > SQLLEN((column.unitsPerValue - 1) * 2))
+            return false;
+        qsizetype units = qsizetype(indicator / 2);
+        const auto *text = reinterpret_cast<const char16_t *>(data);
+        // Some drivers count a terminating zero into the length; Qt drops it too.
+        if (units > 0 && text[units - 1] == 0)
+            --units;
+        value = QString::fromUtf16(text, units);
+        return true;
+    }
+    case Kind::Int: {
+        if (indicator == SQL_NULL_DATA) {
+            value = QVariant(QMetaType::fromType<int>());
+            return true;
+        }
+        SQLINTEGER number;
+        std::memcpy(&number, data, sizeof number);
+        value = int(number);
+        return true;
+    }
+    case Kind::BigInt: {
+        if (indicator == SQL_NULL_DATA) {
+            value = QVariant(QMetaType::fromType<qlonglong>());
+            return true;
+        }
+        SQLBIGINT number;
+        std::memcpy(&number, data, sizeof number);
+        value = qlonglong(number);
+        return true;
+    }
+    case Kind::Double: {
+        if (indicator == SQL_NULL_DATA) {
+            value = QVariant(QMetaType::fromType<double>());
+            return true;
+        }
+        SQLDOUBLE number;
+        std::memcpy(&number, data, sizeof number);
+        value = double(number);
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+QString cleanColumnName(QString name)
+{
+    const qsizetype nul = name.indexOf(QChar(0));
+    if (nul >= 0)
+        name.truncate(nul);
+    return name;
+}
+
+std::optional<OdbcRows> readOdbcRows(QSqlDatabase db, const QString &sql,
+                                     const QVariantList &params)
+{
+    if constexpr (!WideIsUtf16)
+        return std::nullopt;
+    const SQLHDBC connection = connectionHandle(db);
+    if (connection == SQL_NULL_HDBC)
+        return std::nullopt;
+    StatementHandle handle(connection);
+    const SQLHSTMT statement = handle.get();
+    if (statement == SQL_NULL_HSTMT)
+        return std::nullopt;
+
+    std::vector<QString> paramTexts;
+    std::vector<SQLLEN> paramIndicators;
+    if (!bindParameters(statement, params, paramTexts, paramIndicators))
+        return std::nullopt;
+    if (!SQL_SUCCEEDED(
+            SQLExecDirectW(statement, const_cast<SQLWCHAR *>(wide(sql)), SQLINTEGER(sql.size()))))
+        return std::nullopt;
+
+    SQLSMALLINT width = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &width)) || width < 1)
+        return std::nullopt;
+    const bool doublesAllowed = db.driver()->numericalPrecisionPolicy() == QSql::LowPrecisionDouble;
+    OdbcRows result;
+    std::vector<Column> columns(static_cast<size_t>(width));
+    qsizetype rowBytes = 0;
+    for (SQLSMALLINT i = 0; i < width; ++i) {
+        SQLWCHAR name[NameChars] = {};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT type = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT nullable = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(statement, SQLUSMALLINT(i + 1), name, NameChars,
+                                           &nameLength, &type, &size, &digits, &nullable)))
+            return std::nullopt;
+        const std::optional<Kind> kind = kindOf(type, doublesAllowed);
+        if (!kind)
+            return std::nullopt;
+        Column &column = columns[size_t(i)];
+        column.kind = *kind;
+        if (*kind == Kind::Text) {
+            if (size == 0 || size > MaxTextChars)
+                return std::nullopt;
+            // Room for twice the declared length: a declared length counts bytes on some servers
+            // and is not enforced at all by SQLite.
+            column.unitsPerValue = qsizetype(size) * 2 + 1;
+        }
+        rowBytes += valueBytes(column) + qsizetype(sizeof(SQLLEN));
+        const int length = qBound(0, int(nameLength), int(NameChars) - 1);
+        result.columns.append(
+            cleanColumnName(QString::fromUtf16(reinterpret_cast<const char16_t *>(name), length)));
+    }
+
+    SQLULEN blockRows = qBound<SQLULEN>(1, SQLULEN(BlockBytes / rowBytes), MaxBlockRows);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE, SQLPOINTER(SQL_BIND_BY_COLUMN), 0);
+    if (!SQL_SUCCEEDED(
+            SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, SQLPOINTER(blockRows), 0)) ||
+        !SQL_SUCCEEDED(
+            SQLGetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, &blockRows, 0, nullptr)) ||
+        blockRows < 1 || blockRows > MaxBlockRows)
+        return std::nullopt; // a driver that settled on another block size is left to Qt
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> status(blockRows);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0)))
+        return std::nullopt;
+    for (SQLSMALLINT i = 0; i < width; ++i) {
+        Column &column = columns[size_t(i)];
+        column.buffer.assign(size_t(valueBytes(column)) * blockRows, 0);
+        column.indicators.assign(blockRows, 0);
+        if (!SQL_SUCCEEDED(SQLBindCol(statement, SQLUSMALLINT(i + 1), cType(column.kind),
+                                      column.buffer.data(), SQLLEN(valueBytes(column)),
+                                      column.indicators.data())))
+            return std::nullopt;
+    }
+
+    for (;;) {
+        const SQLRETURN r = SQLFetch(statement);
+        if (r == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(r) || fetched > blockRows)
+            return std::nullopt;
+        for (SQLULEN row = 0; row < fetched; ++row) {
+            if (status[row] != SQL_ROW_SUCCESS && status[row] != SQL_ROW_SUCCESS_WITH_INFO)
+                return std::nullopt;
+            QVector<QVariant> values(width);
+            for (SQLSMALLINT i = 0; i < width; ++i) {
+                if (!valueAt(columns[size_t(i)], row, values[i]))
+                    return std::nullopt;
+            }
+            result.rows.append(std::move(values));
+        }
+    }
+    return result;
+}
+
+} // namespace exam
