@@ -34,6 +34,12 @@ Recordset::Recordset(QStringList columns, QVector<QVector<QVariant>> rows)
 
 int Recordset::columnIndex(const QString &name) const
 {
+    // Called for every value a transfer reads: the exact spelling first, as nearly every caller
+    // writes it, before the slower comparison that ignores case.
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i) == name)
+            return i;
+    }
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;

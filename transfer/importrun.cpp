@@ -4,6 +4,7 @@
 #include "db/session.h"
 #include "db/statement.h"
 #include "settings/numeric.h"
+#include "transfer/examdata.h"
 #include "transfer/transferrun.h"
 #include "transfer/transferui.h"
 
@@ -80,19 +81,27 @@ void checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass
         return;
     }
     run.startPass(written->RecordCount());
-    QString previousKey = check.sentinel;
-    QString previousLabel = QStringLiteral("------");
-    QString report;
-    for (written->MoveFirst(); !written->atEnd(); written->MoveNext()) {
-        const QString key = written->text(check.keyColumn);
-        QString label;
+    // The labels are only built for the rows a duplicate names, not for every row.
+    auto label = [&](int row) {
+        QString text;
         for (const QString &column : check.labelColumns)
-            label += written->text(column);
+            text += textOf(written->value(row, written->columnIndex(column)));
+        return text;
+    };
+    const int keyColumn = written->columnIndex(check.keyColumn);
+    QString previousKey = check.sentinel;
+    int previousRow = -1;
+    QString report;
+    for (int row = 0; row < written->RecordCount(); ++row) {
+        const QString key = textOf(written->value(row, keyColumn));
         if (key == previousKey) {
-            report += previousLabel + texts::DuplicateAnd + label + check.middle + previousKey +
-                      QLatin1Char('!') + Crlf;
+            const QString previousLabel =
+                previousRow < 0 ? QStringLiteral("------")
+                                : QLatin1Char('[') + label(previousRow) + QLatin1Char(']');
+            report += previousLabel + texts::DuplicateAnd + label(row) + check.middle +
+                      previousKey + QLatin1Char('!') + Crlf;
         }
-        previousLabel = QLatin1Char('[') + label + QLatin1Char(']');
+        previousRow = row;
         previousKey = key;
         run.step();
     }
