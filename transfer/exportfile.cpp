@@ -210,10 +210,9 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
     TransferRun run(ui);
     const QString prefix = session.termPrefix();
     const QSqlDatabase exam = session.ExamConnection();
-    const auto source =
-        OpenRecordset(exam, QStringLiteral("select sid,score2,abs,sub,class,seat,tchno from ") +
-                                assessment->rosterTable +
-                                QStringLiteral(" where upload>0 order by sub,class,seat"));
+    const auto source = OpenRecordset(
+        exam, QStringLiteral("select sid,score2,abs,sub from ") + assessment->rosterTable +
+                  QStringLiteral(" where upload>0 order by sub,class,seat"));
     if (!source) {
         run.message(prefix + texts::FileError, MbCritical);
         return;
