@@ -68,8 +68,13 @@ bool measureGrowth(const DataSources &sources, int smallerRows, int largerRows, 
                    const Limits &limits, Growth &growth, QString *error)
 {
     QTextStream(stderr) << "== growth of the roster import (school database: sqlite)" << Qt::endl;
-    return measurePoint(sources, smallerRows, seed, limits, growth.smaller, error) &&
-           measurePoint(sources, largerRows, seed, limits, growth.larger, error);
+    // The goal is a ratio of two medians, so each gets more runs than a transfer's figure: the
+    // smaller school's run is short enough for a shared machine's noise to move it by a tenth.
+    Limits growthLimits = limits;
+    if (growthLimits.budgetSeconds > 0)
+        growthLimits.budgetSeconds = qMax(growthLimits.budgetSeconds, 6.0);
+    return measurePoint(sources, smallerRows, seed, growthLimits, growth.smaller, error) &&
+           measurePoint(sources, largerRows, seed, growthLimits, growth.larger, error);
 }
 
 } // namespace exam::bench
