@@ -153,6 +153,16 @@ SQLSMALLINT cType(Kind kind)
     return SQL_C_WCHAR;
 }
 
+// A number as read into its buffer; Null as a null value of the type Qt would give.
+template <typename Stored, typename Value> QVariant numberAt(const char *data, SQLLEN indicator)
+{
+    if (indicator == SQL_NULL_DATA)
+        return QVariant(QMetaType::fromType<Value>());
+    Stored number;
+    std::memcpy(&number, data, sizeof number);
+    return QVariant::fromValue(Value(number));
+}
+
 // One value of a fetched block; false when a text did not fit (the caller then leaves the query to
 // Qt, which reads long values in parts).
 bool valueAt(const Column &column, SQLULEN row, QVariant &value)
@@ -176,36 +186,15 @@ bool valueAt(const Column &column, SQLULEN row, QVariant &value)
         value = QString::fromUtf16(text, units);
         return true;
     }
-    case Kind::Int: {
-        if (indicator == SQL_NULL_DATA) {
-            value = QVariant(QMetaType::fromType<int>());
-            return true;
-        }
-        SQLINTEGER number;
-        std::memcpy(&number, data, sizeof number);
-        value = int(number);
+    case Kind::Int:
+        value = numberAt<SQLINTEGER, int>(data, indicator);
         return true;
-    }
-    case Kind::BigInt: {
-        if (indicator == SQL_NULL_DATA) {
-            value = QVariant(QMetaType::fromType<qlonglong>());
-            return true;
-        }
-        SQLBIGINT number;
-        std::memcpy(&number, data, sizeof number);
-        value = qlonglong(number);
+    case Kind::BigInt:
+        value = numberAt<SQLBIGINT, qlonglong>(data, indicator);
         return true;
-    }
-    case Kind::Double: {
-        if (indicator == SQL_NULL_DATA) {
-            value = QVariant(QMetaType::fromType<double>());
-            return true;
-        }
-        SQLDOUBLE number;
-        std::memcpy(&number, data, sizeof number);
-        value = double(number);
+    case Kind::Double:
+        value = numberAt<SQLDOUBLE, double>(data, indicator);
         return true;
-    }
     }
     return false;
 }

@@ -59,17 +59,9 @@ QVector<QStringList> asText(const OdbcRows &read)
 
 #define OPEN_FIXTURE(f)                                                                            \
     QFETCH(QString, school);                                                                       \
-    Fixture f;                                                                                     \
-    {                                                                                              \
-        QString whyNot;                                                                            \
-        f.school = SchoolDb::create(schoolKindFromName(school), &whyNot);                          \
-        if (!f.school)                                                                             \
-            QSKIP(qPrintable(whyNot));                                                             \
-        QVERIFY(f.school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},              \
-                                 {QStringLiteral("0001")}));                                       \
-        f.session = openSession(*f.school, f.marking);                                             \
-        QVERIFY(f.session);                                                                        \
-    }
+    EXAM_OPEN_FIXTURE(f, schoolKindFromName(school))                                               \
+    QVERIFY(f.school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},                  \
+                             {QStringLiteral("0001")}))
 
 class TestOdbcReader : public QObject
 {

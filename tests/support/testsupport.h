@@ -5,12 +5,12 @@
 #include "db/session.h"
 #include "transfer/transferui.h"
 
+#include <memory>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
 #include <QVector>
-#include <memory>
 
 namespace exam::test {
 
@@ -107,3 +107,17 @@ public:
 };
 
 } // namespace exam::test
+
+// Declares `Fixture f` and opens it: the school database of `kind` into f.school, a session on
+// it and f.marking into f.session. Skips the test row when that kind is not available here.
+#define EXAM_OPEN_FIXTURE(f, kind)                                                                 \
+    Fixture f;                                                                                     \
+    {                                                                                              \
+        QString whyNot;                                                                            \
+        f.school = ::exam::test::SchoolDb::create(kind, &whyNot);                                  \
+        if (!f.school)                                                                             \
+            QSKIP(qPrintable(whyNot));                                                             \
+        QVERIFY(f.marking.isValid());                                                              \
+        f.session = ::exam::test::openSession(*f.school, f.marking);                               \
+        QVERIFY(f.session);                                                                        \
+    }

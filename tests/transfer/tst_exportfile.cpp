@@ -87,17 +87,7 @@ const QByteArray SmallFile = HeaderStart + QByteArray(",123456,234567\r\n"
 
 } // namespace
 
-#define OPEN_FIXTURE(f)                                                                            \
-    Fixture f;                                                                                     \
-    {                                                                                              \
-        QString whyNot;                                                                            \
-        f.school = SchoolDb::create(SchoolKind::Sqlite, &whyNot);                                  \
-        if (!f.school)                                                                             \
-            QSKIP(qPrintable(whyNot));                                                             \
-        QVERIFY(f.marking.isValid());                                                              \
-        f.session = openSession(*f.school, f.marking);                                             \
-        QVERIFY(f.session);                                                                        \
-    }
+#define OPEN_FIXTURE(f) EXAM_OPEN_FIXTURE(f, SchoolKind::Sqlite)
 
 class TestExportFile : public QObject
 {

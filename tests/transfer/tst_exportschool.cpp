@@ -86,16 +86,7 @@ struct Fixture
 
 #define OPEN_FIXTURE(f)                                                                            \
     QFETCH(QString, school);                                                                       \
-    Fixture f;                                                                                     \
-    {                                                                                              \
-        QString whyNot;                                                                            \
-        f.school = SchoolDb::create(schoolKindFromName(school), &whyNot);                          \
-        if (!f.school)                                                                             \
-            QSKIP(qPrintable(whyNot));                                                             \
-        QVERIFY(f.marking.isValid());                                                              \
-        f.session = openSession(*f.school, f.marking);                                             \
-        QVERIFY(f.session);                                                                        \
-    }
+    EXAM_OPEN_FIXTURE(f, schoolKindFromName(school))
 
 class TestExportSchool : public QObject
 {

@@ -122,16 +122,7 @@ const QStringList StandardRoster{
 
 #define OPEN_FIXTURE(f)                                                                            \
     QFETCH(QString, school);                                                                       \
-    Fixture f;                                                                                     \
-    {                                                                                              \
-        QString whyNot;                                                                            \
-        f.school = SchoolDb::create(schoolKindFromName(school), &whyNot);                          \
-        if (!f.school)                                                                             \
-            QSKIP(qPrintable(whyNot));                                                             \
-        QVERIFY(f.marking.isValid());                                                              \
-        f.session = openSession(*f.school, f.marking);                                             \
-        QVERIFY(f.session);                                                                        \
-    }
+    EXAM_OPEN_FIXTURE(f, schoolKindFromName(school))
 
 class TestRoster : public QObject
 {
