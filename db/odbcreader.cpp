@@ -14,7 +14,8 @@ namespace exam {
 
 namespace {
 
-// Text is exchanged as UTF-16, as Qt's driver does with every Unicode driver manager we meet.
+// Text is always asked for as UTF-16. For a driver without wide text the driver manager converts
+// from the system's code page, where Qt's driver would take the bytes as UTF-8.
 constexpr bool WideIsUtf16 = sizeof(SQLWCHAR) == 2;
 
 constexpr SQLULEN MaxBlockRows = 256;
@@ -23,7 +24,7 @@ constexpr qsizetype BlockBytes = 1 << 20;
 constexpr SQLULEN MaxTextChars = 4000;
 constexpr SQLSMALLINT NameChars = 256;
 
-enum class Kind { Text, Int, BigInt, Double };
+enum class Kind { Text, Int, UInt, BigInt, UBigInt, Double };
 
 struct Column
 {
@@ -69,32 +70,44 @@ const SQLWCHAR *wide(const QString &text)
     return reinterpret_cast<const SQLWCHAR *>(text.utf16());
 }
 
-// Text parameters only; the transfers' source queries have no others.
-bool bindParameters(SQLHSTMT statement, const QVariantList &params, std::vector<QString> &texts,
-                    std::vector<SQLLEN> &indicators)
+// Everything the driver reads from or writes into. Made before the statement, so that it
+// outlives every binding of it.
+struct Buffers
 {
-    texts.reserve(size_t(params.size()));
-    indicators.resize(size_t(params.size()));
+    std::vector<QString> paramTexts;
+    std::vector<SQLLEN> paramIndicators;
+    std::vector<Column> columns;
+    std::vector<SQLUSMALLINT> status;
+    SQLULEN fetched = 0;
+};
+
+// Text parameters only; the transfers' source queries have no others.
+bool bindParameters(SQLHSTMT statement, const QVariantList &params, Buffers &buffers)
+{
+    buffers.paramTexts.reserve(size_t(params.size())); // no reallocation: the driver keeps pointers
+    buffers.paramIndicators.resize(size_t(params.size()));
     for (qsizetype i = 0; i < params.size(); ++i) {
         const QVariant &param = params.at(i);
         if (param.metaType().id() != QMetaType::QString)
             return false;
-        texts.push_back(param.toString());
-        const QString &text = texts.back();
-        indicators[size_t(i)] = text.isNull() ? SQL_NULL_DATA : SQLLEN(text.size() * 2);
+        buffers.paramTexts.push_back(param.toString());
+        const QString &text = buffers.paramTexts.back();
+        SQLLEN &indicator = buffers.paramIndicators[size_t(i)];
+        indicator = text.isNull() ? SQL_NULL_DATA : SQLLEN(text.size() * 2);
         const SQLRETURN r = SQLBindParameter(
             statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
             SQLULEN(qMax<qsizetype>(text.size(), 1)), 0, const_cast<SQLWCHAR *>(wide(text)),
-            SQLLEN(text.size() * 2), &indicators[size_t(i)]);
+            SQLLEN(text.size() * 2), &indicator);
         if (!SQL_SUCCEEDED(r))
             return false;
     }
     return true;
 }
 
-// The values Qt's driver makes of each type, read the way it reads them (doubles only while the
-// driver keeps its default low-precision policy).
-std::optional<Kind> kindOf(SQLSMALLINT type, bool doublesAllowed)
+// The values Qt's driver makes of each type, read the way it reads them: unsigned numbers as
+// such (a tiny integer always), doubles only while the driver keeps its default low-precision
+// policy.
+std::optional<Kind> kindOf(SQLSMALLINT type, bool isUnsigned, bool doublesAllowed)
 {
     switch (type) {
     case SQL_CHAR:
@@ -105,12 +118,13 @@ std::optional<Kind> kindOf(SQLSMALLINT type, bool doublesAllowed)
     case SQL_WLONGVARCHAR:
         return Kind::Text;
     case SQL_TINYINT:
+        return Kind::UInt;
     case SQL_SMALLINT:
     case SQL_INTEGER:
     case SQL_BIT:
-        return Kind::Int;
+        return isUnsigned ? Kind::UInt : Kind::Int;
     case SQL_BIGINT:
-        return Kind::BigInt;
+        return isUnsigned ? Kind::UBigInt : Kind::BigInt;
     case SQL_DECIMAL:
     case SQL_NUMERIC:
     case SQL_FLOAT:
@@ -123,6 +137,11 @@ std::optional<Kind> kindOf(SQLSMALLINT type, bool doublesAllowed)
     }
 }
 
+bool isInteger(SQLSMALLINT type)
+{
+    return type == SQL_SMALLINT || type == SQL_INTEGER || type == SQL_BIT || type == SQL_BIGINT;
+}
+
 qsizetype valueBytes(const Column &column)
 {
     switch (column.kind) {
@@ -130,8 +149,12 @@ qsizetype valueBytes(const Column &column)
         return column.unitsPerValue * 2;
     case Kind::Int:
         return sizeof(SQLINTEGER);
+    case Kind::UInt:
+        return sizeof(SQLUINTEGER);
     case Kind::BigInt:
         return sizeof(SQLBIGINT);
+    case Kind::UBigInt:
+        return sizeof(SQLUBIGINT);
     case Kind::Double:
         return sizeof(SQLDOUBLE);
     }
@@ -145,19 +168,25 @@ SQLSMALLINT cType(Kind kind)
         return SQL_C_WCHAR;
     case Kind::Int:
         return SQL_C_SLONG;
+    case Kind::UInt:
+        return SQL_C_ULONG;
     case Kind::BigInt:
         return SQL_C_SBIGINT;
+    case Kind::UBigInt:
+        return SQL_C_UBIGINT;
     case Kind::Double:
         return SQL_C_DOUBLE;
     }
     return SQL_C_WCHAR;
 }
 
-// A number as read into its buffer; Null as a null value of the type Qt would give.
-template <typename Stored, typename Value> QVariant numberAt(const char *data, SQLLEN indicator)
+// A number as read into its buffer; Null as a null value of the type Qt gives it (the signed one
+// for unsigned numbers).
+template <typename Stored, typename Value, typename NullType = Value>
+QVariant numberAt(const char *data, SQLLEN indicator)
 {
     if (indicator == SQL_NULL_DATA)
-        return QVariant(QMetaType::fromType<Value>());
+        return QVariant(QMetaType::fromType<NullType>());
     Stored number;
     std::memcpy(&number, data, sizeof number);
     return QVariant::fromValue(Value(number));
@@ -172,7 +201,7 @@ bool valueAt(const Column &column, SQLULEN row, QVariant &value)
     switch (column.kind) {
     case Kind::Text: {
         if (indicator == SQL_NULL_DATA) {
-            value = QVariant(QMetaType::fromType<QString>());
+            value = QVariant(); // as Qt gives a Null text
             return true;
         }
         if (indicator == SQL_NO_TOTAL || indicator < 0 ||
@@ -189,8 +218,14 @@ bool valueAt(const Column &column, SQLULEN row, QVariant &value)
     case Kind::Int:
         value = numberAt<SQLINTEGER, int>(data, indicator);
         return true;
+    case Kind::UInt:
+        value = numberAt<SQLUINTEGER, uint, int>(data, indicator);
+        return true;
     case Kind::BigInt:
         value = numberAt<SQLBIGINT, qlonglong>(data, indicator);
+        return true;
+    case Kind::UBigInt:
+        value = numberAt<SQLUBIGINT, qulonglong, qlonglong>(data, indicator);
         return true;
     case Kind::Double:
         value = numberAt<SQLDOUBLE, double>(data, indicator);
@@ -217,14 +252,13 @@ std::optional<OdbcRows> readOdbcRows(QSqlDatabase db, const QString &sql,
     const SQLHDBC connection = connectionHandle(db);
     if (connection == SQL_NULL_HDBC)
         return std::nullopt;
+    Buffers buffers;
     StatementHandle handle(connection);
     const SQLHSTMT statement = handle.get();
     if (statement == SQL_NULL_HSTMT)
         return std::nullopt;
 
-    std::vector<QString> paramTexts;
-    std::vector<SQLLEN> paramIndicators;
-    if (!bindParameters(statement, params, paramTexts, paramIndicators))
+    if (!bindParameters(statement, params, buffers))
         return std::nullopt;
     if (!SQL_SUCCEEDED(
             SQLExecDirectW(statement, const_cast<SQLWCHAR *>(wide(sql)), SQLINTEGER(sql.size()))))
@@ -235,7 +269,8 @@ std::optional<OdbcRows> readOdbcRows(QSqlDatabase db, const QString &sql,
         return std::nullopt;
     const bool doublesAllowed = db.driver()->numericalPrecisionPolicy() == QSql::LowPrecisionDouble;
     OdbcRows result;
-    std::vector<Column> columns(static_cast<size_t>(width));
+    std::vector<Column> &columns = buffers.columns;
+    columns.resize(static_cast<size_t>(width));
     qsizetype rowBytes = 0;
     for (SQLSMALLINT i = 0; i < width; ++i) {
         SQLWCHAR name[NameChars] = {};
@@ -247,7 +282,11 @@ std::optional<OdbcRows> readOdbcRows(QSqlDatabase db, const QString &sql,
         if (!SQL_SUCCEEDED(SQLDescribeColW(statement, SQLUSMALLINT(i + 1), name, NameChars,
                                            &nameLength, &type, &size, &digits, &nullable)))
             return std::nullopt;
-        const std::optional<Kind> kind = kindOf(type, doublesAllowed);
+        SQLLEN isUnsigned = SQL_FALSE; // as Qt: signed unless the driver says otherwise
+        if (isInteger(type))
+            SQLColAttributeW(statement, SQLUSMALLINT(i + 1), SQL_DESC_UNSIGNED, nullptr, 0, nullptr,
+                             &isUnsigned);
+        const std::optional<Kind> kind = kindOf(type, isUnsigned != SQL_FALSE, doublesAllowed);
         if (!kind)
             return std::nullopt;
         Column &column = columns[size_t(i)];
@@ -273,10 +312,10 @@ std::optional<OdbcRows> readOdbcRows(QSqlDatabase db, const QString &sql,
             SQLGetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, &blockRows, 0, nullptr)) ||
         blockRows < 1 || blockRows > MaxBlockRows)
         return std::nullopt; // a driver that settled on another block size is left to Qt
-    SQLULEN fetched = 0;
-    std::vector<SQLUSMALLINT> status(blockRows);
-    if (!SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)) ||
-        !SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0)))
+    buffers.status.assign(blockRows, 0);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &buffers.fetched, 0)) ||
+        !SQL_SUCCEEDED(
+            SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, buffers.status.data(), 0)))
         return std::nullopt;
     for (SQLSMALLINT i = 0; i < width; ++i) {
         Column &column = columns[size_t(i)];
@@ -288,14 +327,19 @@ std::optional<OdbcRows> readOdbcRows(QSqlDatabase db, const QString &sql,
             return std::nullopt;
     }
 
+    // A count the driver left untouched, or a successful fetch of nothing, is not trusted.
+    constexpr SQLULEN Unset = ~SQLULEN(0);
     for (;;) {
+        buffers.fetched = Unset;
         const SQLRETURN r = SQLFetch(statement);
         if (r == SQL_NO_DATA)
             break;
-        if (!SQL_SUCCEEDED(r) || fetched > blockRows)
+        const SQLULEN fetched = buffers.fetched;
+        if (!SQL_SUCCEEDED(r) || fetched == Unset || fetched == 0 || fetched > blockRows)
             return std::nullopt;
         for (SQLULEN row = 0; row < fetched; ++row) {
-            if (status[row] != SQL_ROW_SUCCESS && status[row] != SQL_ROW_SUCCESS_WITH_INFO)
+            const SQLUSMALLINT status = buffers.status[row];
+            if (status != SQL_ROW_SUCCESS && status != SQL_ROW_SUCCESS_WITH_INFO)
                 return std::nullopt;
             QVector<QVariant> values(width);
             for (SQLSMALLINT i = 0; i < width; ++i) {

@@ -10,15 +10,13 @@
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
 
-#include <QSet>
+#include <array>
+#include <optional>
 #include <QVector>
-#include <utility>
 
 namespace exam {
 
 namespace {
-
-using RowKey = std::pair<QString, QString>; // sid, sub
 
 struct SendResult
 {
@@ -65,7 +63,8 @@ enum class Marked { Done, NotExact, Failed };
 
 // The cheap way, one statement for all: when every row read was handled and no other program has
 // committed since the read, the rows still ready are exactly the rows this run read. The stamp is
-// read after the update, whose write lock keeps other writers out until the commit.
+// read after the update, whose write lock keeps other writers out until the commit. It does not
+// see writes of this connection, and nothing on it writes the roster during an export.
 Marked markAllReady(QSqlDatabase exam, const Assessment &assessment, qint64 stampAtRead)
 {
     Transaction transaction(exam);
@@ -79,8 +78,57 @@ Marked markAllReady(QSqlDatabase exam, const Assessment &assessment, qint64 stam
     return transaction.commit() ? Marked::Done : Marked::Failed;
 }
 
-// Marks exactly the rows this run handled, all or none. A row another program made ready while
-// the run was going stays ready for the next run.
+// One row as it was read, to be marked only while it still holds that: a row whose score or
+// absence another program changed during the run stays ready, and its new value goes next time.
+// Null is matched with "is null", so there is a statement for each pattern of Nulls.
+class RowMarker
+{
+public:
+    RowMarker(QSqlDatabase exam, const Assessment &assessment, const Recordset &rows)
+        : m_exam(exam), m_table(assessment.rosterTable), m_rows(rows),
+          m_sid(rows.columnIndex(QStringLiteral("sid"))),
+          m_sub(rows.columnIndex(QStringLiteral("sub"))),
+          m_score(rows.columnIndex(QStringLiteral("score2"))),
+          m_abs(rows.columnIndex(QStringLiteral("abs")))
+    {
+    }
+
+    bool mark(int row)
+    {
+        const QVariant score = m_rows.value(row, m_score);
+        const QVariant absent = m_rows.value(row, m_abs);
+        QVariantList values{textOf(m_rows.value(row, m_sid)), textOf(m_rows.value(row, m_sub))};
+        if (!score.isNull())
+            values.append(score);
+        if (!absent.isNull())
+            values.append(absent);
+        return statement(score.isNull(), absent.isNull()).exec(values);
+    }
+
+private:
+    Statement &statement(bool scoreNull, bool absentNull)
+    {
+        auto &slot = m_statements[(scoreNull ? 1 : 0) + (absentNull ? 2 : 0)];
+        if (!slot)
+            slot.emplace(
+                m_exam,
+                QStringLiteral("update ") + m_table +
+                    QStringLiteral(" set upload=2 where sid=? and sub=? and upload=1 and ") +
+                    (scoreNull ? QStringLiteral("score2 is null") : QStringLiteral("score2=?")) +
+                    (absentNull ? QStringLiteral(" and abs is null")
+                                : QStringLiteral(" and abs=?")));
+        return *slot;
+    }
+
+    QSqlDatabase m_exam;
+    QString m_table;
+    const Recordset &m_rows;
+    int m_sid, m_sub, m_score, m_abs;
+    std::array<std::optional<Statement>, 4> m_statements;
+};
+
+// Marks exactly the rows this run handled, all or none. A row another program made ready or
+// changed while the run was going stays ready for the next run.
 bool markExported(QSqlDatabase exam, const Assessment &assessment, const Recordset &rows,
                   const SendResult &sent, std::optional<qint64> stampAtRead)
 {
@@ -92,17 +140,9 @@ bool markExported(QSqlDatabase exam, const Assessment &assessment, const Records
     Transaction transaction(exam);
     if (!transaction.isActive())
         return false;
-    Statement mark(exam, QStringLiteral("update ") + assessment.rosterTable +
-                             QStringLiteral(" set upload=2 where sid=? and sub=? and upload=1"));
-    const int sidColumn = rows.columnIndex(QStringLiteral("sid"));
-    const int subColumn = rows.columnIndex(QStringLiteral("sub"));
-    QSet<RowKey> marked;
+    RowMarker marker(exam, assessment, rows);
     for (const int row : sent.done) {
-        const RowKey key{textOf(rows.value(row, sidColumn)), textOf(rows.value(row, subColumn))};
-        if (marked.contains(key))
-            continue;
-        marked.insert(key);
-        if (!mark.exec({key.first, key.second}))
+        if (!marker.mark(row))
             return false;
     }
     return transaction.commit();

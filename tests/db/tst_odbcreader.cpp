@@ -23,7 +23,14 @@ struct Fixture
     QSqlDatabase odbc() const { return session->SchoolConnection(); }
 };
 
-// Rows as Qt's ODBC driver reads them: text form and null-ness of every value.
+// A value as "type:text", Null as "type:<null>", so that a row compares type and value at once.
+QString described(const QVariant &value)
+{
+    return QLatin1String(value.metaType().name()) + QLatin1Char(':') +
+           (value.isNull() ? QStringLiteral("<null>") : value.toString());
+}
+
+// Rows as Qt's own ODBC path reads them.
 QVector<QStringList> viaQt(QSqlDatabase db, const QString &sql, const QVariantList &params)
 {
     QSqlQuery query(db);
@@ -37,19 +44,19 @@ QVector<QStringList> viaQt(QSqlDatabase db, const QString &sql, const QVariantLi
     while (query.next()) {
         QStringList row;
         for (int i = 0; i < query.record().count(); ++i)
-            row.append(query.isNull(i) ? QStringLiteral("<null>") : query.value(i).toString());
+            row.append(described(query.value(i)));
         rows.append(row);
     }
     return rows;
 }
 
-QVector<QStringList> asText(const OdbcRows &read)
+QVector<QStringList> described(const OdbcRows &read)
 {
     QVector<QStringList> rows;
     for (const QVector<QVariant> &values : read.rows) {
         QStringList row;
         for (const QVariant &v : values)
-            row.append(v.isNull() ? QStringLiteral("<null>") : v.toString());
+            row.append(described(v));
         rows.append(row);
     }
     return rows;
@@ -68,25 +75,35 @@ class TestOdbcReader : public QObject
     Q_OBJECT
 
 private slots:
-    // Text, whole numbers and decimals, with Null apart from empty text, as Qt reads them.
+    // Text, whole numbers and decimals, with Null apart from empty text: the same types and
+    // values as Qt's own path, so that a change of either shows here.
     void sameValuesAsQt_data() { addSchoolKindRows(); }
     void sameValuesAsQt()
     {
         OPEN_FIXTURE(f);
-        QVERIFY(f.school->exec(QStringLiteral(
+        QString create = QStringLiteral(
             "create table mixed (id INTEGER, code VARCHAR(6), name VARCHAR(20), big BIGINT, "
-            "score NUMERIC(6,1), ratio DOUBLE PRECISION, small SMALLINT)")));
-        const QStringList columns{QStringLiteral("id"),    QStringLiteral("code"),
-                                  QStringLiteral("name"),  QStringLiteral("big"),
-                                  QStringLiteral("score"), QStringLiteral("ratio"),
-                                  QStringLiteral("small")};
-        const QVector<QVariantList> values{
+            "score NUMERIC(6,1), ratio DOUBLE PRECISION, small SMALLINT");
+        QStringList columns{QStringLiteral("id"),    QStringLiteral("code"),
+                            QStringLiteral("name"),  QStringLiteral("big"),
+                            QStringLiteral("score"), QStringLiteral("ratio"),
+                            QStringLiteral("small")};
+        QVector<QVariantList> values{
             {1, QStringLiteral("A01"), QStringLiteral("王小明"), Q_INT64_C(9007199254740993), 85.5,
              0.1, 7},
             {2, QStringLiteral(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
             {3, QStringLiteral(" 7 "), QStringLiteral("碁銹€ O'Brien"), Q_INT64_C(-1), -0.5, 1e10,
              -32768},
         };
+        if (f.school->kind() == SchoolKind::Sqlite) {
+            // Unsigned kinds, which only the SQLite driver declares: read as unsigned, as Qt does.
+            create += QStringLiteral(", tiny TINYINT, flag BIT, wide INTEGER UNSIGNED");
+            columns << QStringLiteral("tiny") << QStringLiteral("flag") << QStringLiteral("wide");
+            values[0] << 200 << 1 << Q_INT64_C(4000000000);
+            values[1] << QVariant() << QVariant() << QVariant();
+            values[2] << 0 << 0 << 7;
+        }
+        QVERIFY(f.school->exec(create + QLatin1Char(')')));
         for (const QVariantList &row : values)
             QVERIFY(f.school->insert(QStringLiteral("mixed"), columns, row));
 
@@ -94,15 +111,16 @@ private slots:
         const std::optional<OdbcRows> read = readOdbcRows(f.odbc(), sql, {});
         QVERIFY(read);
         QCOMPARE(read->columns, columns);
-        QCOMPARE(asText(*read), viaQt(f.odbc(), sql, {}));
-        QCOMPARE(asText(*read).at(1).mid(1),
-                 (QStringList{QString(), QStringLiteral("<null>"), QStringLiteral("<null>"),
-                              QStringLiteral("<null>"), QStringLiteral("<null>"),
-                              QStringLiteral("<null>")}));
-        // Numbers stay numbers, so that the transfers' number rules see them as such.
+        QCOMPARE(described(*read), viaQt(f.odbc(), sql, {}));
+        // Null text stays apart from the empty text, and numbers stay numbers, so that the
+        // transfers' number rules see them as such.
+        QVERIFY(!read->rows.at(1).at(1).isNull());
+        QVERIFY(read->rows.at(1).at(2).isNull());
         QCOMPARE(read->rows.at(0).at(0).metaType(), QMetaType::fromType<int>());
         QCOMPARE(read->rows.at(0).at(3).toLongLong(), Q_INT64_C(9007199254740993));
         QCOMPARE(read->rows.at(0).at(4).metaType(), QMetaType::fromType<double>());
+        if (f.school->kind() == SchoolKind::Sqlite)
+            QCOMPARE(read->rows.at(0).at(9).toLongLong(), Q_INT64_C(4000000000));
     }
 
     // Rows beyond one block, in order, and Chinese column names as the driver gives them.
@@ -152,10 +170,11 @@ private slots:
             QVERIFY(read);
             QCOMPARE(read->rows.size(), 1);
         }
-        const std::optional<OdbcRows> none =
-            readOdbcRows(f.odbc(), sql, {QString(), QStringLiteral("1")});
+        const QVariantList nullName{QString(), QStringLiteral("1")};
+        const std::optional<OdbcRows> none = readOdbcRows(f.odbc(), sql, nullName);
         QVERIFY(none);
         QCOMPARE(none->rows.size(), 0);
+        QCOMPARE(described(*none), viaQt(f.odbc(), sql, nullName));
     }
 
     // What the reader does not take on returns nothing, and the recordset still gets every

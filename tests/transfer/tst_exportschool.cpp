@@ -261,10 +261,43 @@ private slots:
         QVERIFY(f.ui.windowEnabled);
     }
 
-    // Only the rows the run read are marked; a row made ready meanwhile waits for the next run.
-    void rowReadyDuringRun_data() { addSchoolKindRows(); }
-    void rowReadyDuringRun()
+    // Another program writes the roster while the run sends: only the rows read are marked,
+    // and only while they still hold what was sent; the others wait for the next run.
+    void changedDuringRun_data()
     {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QString>("meddling");
+        QTest::addColumn<QStringList>("uploads");
+        struct Case
+        {
+            const char *name;
+            const char *meddling;
+            const char *first, *second;
+        };
+        const Case cases[] = {
+            {"another row made ready", "update periodical1 set upload=1 where sid='S002'",
+             "S001|123456|2", "S002|123456|1"},
+            {"score of a sent row changed", "update periodical1 set score2=70 where sid='S001'",
+             "S001|123456|1", "S002|123456|0"},
+            {"absence of a sent row changed", "update periodical1 set abs=1 where sid='S001'",
+             "S001|123456|1", "S002|123456|0"},
+            {"score rewritten unchanged", "update periodical1 set score2=50 where sid='S001'",
+             "S001|123456|2", "S002|123456|0"},
+            {"another table written", "insert into class(class) values('999')", "S001|123456|2",
+             "S002|123456|0"},
+        };
+        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+            const QString school = schoolKindName(kind);
+            for (const Case &c : cases)
+                QTest::newRow(qPrintable(school + QLatin1Char('/') + QLatin1String(c.name)))
+                    << school << QString::fromUtf8(c.meddling)
+                    << QStringList{QString::fromLatin1(c.first), QString::fromLatin1(c.second)};
+        }
+    }
+    void changedDuringRun()
+    {
+        QFETCH(QString, meddling);
+        QFETCH(QStringList, uploads);
         OPEN_FIXTURE(f);
         for (const char *sid : {"S001", "S002"})
             f.addRecord(QLatin1String(sid), QStringLiteral("123456"));
@@ -272,15 +305,32 @@ private slots:
                        QStringLiteral("01"), 50, 0, 1);
         f.addRosterRow(QStringLiteral("S002"), QStringLiteral("123456"), QStringLiteral("101"),
                        QStringLiteral("02"), 60, 0, 0);
-        f.ui.onFirstPump = [&f] {
-            f.marking.exec(QStringLiteral("update periodical1 set upload=1 where sid='S002'"));
-        };
+        f.ui.onFirstPump = [&f, meddling] { QVERIFY(f.marking.exec(meddling)); };
         ExportScoresToSchool(*f.session, f.ui);
-        QCOMPARE(f.uploads(),
-                 (QStringList{QStringLiteral("S001|123456|2"), QStringLiteral("S002|123456|1")}));
+        QCOMPARE(f.uploads(), uploads);
+        // What was read is what was sent.
+        QCOMPARE(f.grades(QStringLiteral("S001"), QStringLiteral("123456")),
+                 QStringLiteral("50|<null>|<null>"));
         QCOMPARE(f.grades(QStringLiteral("S002"), QStringLiteral("123456")),
                  QStringLiteral("<null>|<null>|<null>"));
         QCOMPARE(f.ui.lastText(), Prefix + texts::ExportDone);
+    }
+
+    // Another program holds the marking database's write lock past the busy wait: the export
+    // says it failed and marks nothing, so that the next run sends the rows again.
+    void markingLocked_data() { addSchoolKindRows(); }
+    void markingLocked()
+    {
+        OPEN_FIXTURE(f);
+        f.addRecord(QStringLiteral("S001"), QStringLiteral("123456"));
+        f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
+                       QStringLiteral("01"), 50, 0, 1);
+        f.ui.onFirstPump = [&f] { QVERIFY(f.marking.exec(QStringLiteral("begin immediate"))); };
+        ExportScoresToSchool(*f.session, f.ui);
+        QVERIFY(f.marking.exec(QStringLiteral("rollback")));
+        QCOMPARE(f.uploads(), QStringList{QStringLiteral("S001|123456|1")});
+        QCOMPARE(f.ui.texts(), QStringList{Prefix + texts::ExportError});
+        QVERIFY(f.ui.windowEnabled);
     }
 
     void queryFails_data() { addSchoolKindRows(); }
