@@ -100,6 +100,7 @@ std::optional<Recordset> OpenRecordset(QSqlDatabase db, const QString &sql,
 {
     if (std::optional<OdbcRows> read = readOdbcRows(db, sql, params))
         return Recordset(std::move(read->columns), std::move(read->rows));
+    const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
     for (int attempt = 0;; ++attempt) {
         QSqlQuery query(db);
         query.setForwardOnly(true);
@@ -128,7 +129,9 @@ std::optional<Recordset> OpenRecordset(QSqlDatabase db, const QString &sql,
                 return Recordset(std::move(columns), std::move(rows));
         }
         const QSqlError failure = query.lastError();
-        if (attempt < MaxRetries && isTransient(failure))
+        // Qt's SQLite driver has already waited out the connection's busy time: asking again
+        // would only multiply the wait of a run that cannot have the database.
+        if (attempt < MaxRetries && !sqlite && isTransient(failure))
             continue;
         if (error)
             *error = failure.text();

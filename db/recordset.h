@@ -54,7 +54,8 @@ private:
 // Opens `sql` (with `params` bound in order) and fetches every row; over ODBC in blocks where
 // the columns allow it (db/odbcreader.h). Returns nothing when the query cannot be opened;
 // `error`, when given, then receives the driver's message. A failure that the driver reports as
-// transient (busy, locked) is retried up to 10 times, at once.
+// transient (busy, locked) is retried up to 10 times, at once, except on Qt's SQLite driver,
+// which has already waited the connection's busy time.
 std::optional<Recordset> OpenRecordset(QSqlDatabase db, const QString &sql,
                                        const QVariantList &params = {}, QString *error = nullptr);
 

@@ -31,6 +31,10 @@ Session::Session()
 {
     m_schoolName = uniqueConnectionName(QStringLiteral("exam-school"));
     m_examName = uniqueConnectionName(QStringLiteral("exam-marking"));
+    bool ok = false;
+    const int wait = qEnvironmentVariableIntValue("EXAM_MARKING_BUSY_WAIT_MS", &ok);
+    if (ok && wait >= 0)
+        markingBusyWaitMs = wait;
 }
 
 Session::~Session()
@@ -114,15 +118,13 @@ bool Session::openExamConnection(QString *error)
         ExamConnString = path;
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_examName);
         db.setDatabaseName(path);
-        // About one second of patience with another writer, as the command time-out had.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(markingBusyWaitMs));
         if (!db.open())
             return fail(db.lastError().text());
+        // The file keeps the journal mode it has: each run commits once, so the write-ahead
+        // journal buys nothing, and without it the file alone is the whole database (it can be
+        // copied, or opened from a read-only folder).
         QSqlQuery probe(db);
-        // The write-ahead journal makes each single-row commit cheap; a file that refuses it
-        // (read-only folder) still works with its own journal.
-        probe.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        probe.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return fail(probe.lastError().text());
         return true;

@@ -39,6 +39,13 @@ public:
     QSqlDatabase SchoolConnection() const;
     QSqlDatabase ExamConnection() const;
 
+    // How long a write waits for another writer of the marking database before the run gives
+    // up: long enough to outlast the marking program's own short writes and the commit of
+    // another run, short enough that nobody watches an hourglass while another program keeps
+    // the file locked. EXAM_MARKING_BUSY_WAIT_MS overrides it (tests use a short wait).
+    static constexpr int DefaultMarkingBusyWaitMs = 5000;
+    int markingBusyWaitMs = DefaultMarkingBusyWaitMs;
+
     // Releases both connections (every query on them must be gone first).
     void closeConnections();
 

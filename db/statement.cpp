@@ -53,9 +53,10 @@ bool execute(QSqlDatabase db, const QString &sql, const QVariantList &values, QS
     return ok;
 }
 
-Transaction::Transaction(QSqlDatabase db) : m_db(db)
+Transaction::Transaction(QSqlDatabase db)
+    : m_db(db), m_sqlite(db.driverName() == QLatin1String("QSQLITE"))
 {
-    m_active = m_db.transaction();
+    m_active = run(QStringLiteral("BEGIN IMMEDIATE"), &QSqlDatabase::transaction);
 }
 
 Transaction::~Transaction()
@@ -63,14 +64,31 @@ Transaction::~Transaction()
     rollback();
 }
 
+bool Transaction::run(const QString &sqliteSql, bool (QSqlDatabase::*generic)())
+{
+    if (m_sqlite) {
+        // Qt's own BEGIN is deferred: the lock would only be asked for at the first write, when
+        // the run has already read and is half-way.
+        QSqlQuery query(m_db);
+        if (query.exec(sqliteSql))
+            return true;
+        m_error = query.lastError().text();
+        return false;
+    }
+    if ((m_db.*generic)())
+        return true;
+    m_error = m_db.lastError().text();
+    return false;
+}
+
 bool Transaction::commit()
 {
     if (!m_active)
         return false;
     m_active = false;
-    if (m_db.commit())
+    if (run(QStringLiteral("COMMIT"), &QSqlDatabase::commit))
         return true;
-    m_db.rollback();
+    run(QStringLiteral("ROLLBACK"), &QSqlDatabase::rollback);
     return false;
 }
 
@@ -78,7 +96,9 @@ void Transaction::rollback()
 {
     if (m_active) {
         m_active = false;
-        m_db.rollback();
+        const QString reason = m_error;
+        run(QStringLiteral("ROLLBACK"), &QSqlDatabase::rollback);
+        m_error = reason;
     }
 }
 

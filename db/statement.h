@@ -29,7 +29,10 @@ private:
 bool execute(QSqlDatabase db, const QString &sql, const QVariantList &values = {},
              QString *error = nullptr, int *rowsAffected = nullptr);
 
-// A transaction that rolls back unless committed.
+// A transaction that rolls back unless committed. On SQLite it takes the write lock when it
+// begins (BEGIN IMMEDIATE), waiting at most the connection's busy time for another writer, so
+// that a run either holds the database for all its writes or learns at once that it cannot;
+// elsewhere it turns autocommit off.
 class Transaction
 {
 public:
@@ -38,12 +41,18 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     bool isActive() const { return m_active; }
+    // The driver's reason when the transaction could not begin or commit.
+    QString lastError() const { return m_error; }
     bool commit();
     void rollback();
 
 private:
+    bool run(const QString &sqliteSql, bool (QSqlDatabase::*generic)());
+
     QSqlDatabase m_db;
+    bool m_sqlite = false;
     bool m_active = false;
+    QString m_error;
 };
 
 } // namespace exam

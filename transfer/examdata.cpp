@@ -1,11 +1,9 @@
 #include "transfer/examdata.h"
 
 #include "db/session.h"
-#include "db/statement.h"
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
 
-#include <QSqlError>
 
 namespace exam {
 
@@ -24,24 +22,6 @@ std::optional<Assessment> requireAssessment(const Session &session, TransferUi &
     if (!assessment)
         ui.message(texts::NoAssessmentChosen, MbCritical);
     return assessment;
-}
-
-bool executeInTransaction(QSqlDatabase db, const QString &sql, QString *error)
-{
-    Transaction transaction(db);
-    if (!transaction.isActive()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
-    if (!execute(db, sql, {}, error))
-        return false;
-    if (!transaction.commit()) {
-        if (error)
-            *error = db.lastError().text();
-        return false;
-    }
-    return true;
 }
 
 } // namespace exam

@@ -1,6 +1,5 @@
 #pragma once
-// What the exam-data transfers share: the assessment they work on and the whole-table statements
-// that run in a transaction of their own.
+// What the exam-data transfers share: the assessment they work on and the text form of a value.
 #include <optional>
 #include <QSqlDatabase>
 #include <QString>
@@ -26,10 +25,6 @@ std::optional<Assessment> currentAssessment(const Session &session);
 
 // The same, telling the user when there is none. The window is not touched.
 std::optional<Assessment> requireAssessment(const Session &session, TransferUi &ui);
-
-// Runs one statement inside its own transaction: committed when it succeeds, rolled back
-// otherwise.
-bool executeInTransaction(QSqlDatabase db, const QString &sql, QString *error = nullptr);
 
 // "" & value: the text form of a database value, Null giving the empty text.
 inline QString textOf(const QVariant &value)

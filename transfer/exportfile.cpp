@@ -142,7 +142,8 @@ struct FileOutcome
 // Writes `merge` to `path` through a temporary file that replaces the previous one only when
 // complete. Nothing on success; otherwise the message to show.
 std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &subjects,
-                                          const QString &path, TransferRun &run)
+                                          const QString &path, Transaction &transaction,
+                                          TransferRun &run)
 {
     const QString prefix = session.termPrefix();
     const FileOutcome failed{prefix + texts::FileError, MbInformation};
@@ -179,7 +180,13 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
     }
     // commit() does not notice when the last buffered bytes cannot be written (a full disk) and
     // would put a short file in place of the previous one: they are flushed and checked first.
-    if (!file.flush() || !file.commit())
+    // The work table is committed before the file replaces the previous one, so that a file in
+    // place always comes from a finished run.
+    if (!file.flush() || !transaction.commit()) {
+        file.cancelWriting();
+        return failed;
+    }
+    if (!file.commit())
         return failed;
     return std::nullopt;
 }
@@ -222,18 +229,23 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
         run.message(prefix + texts::FileTooManySubjects.arg(columns.subjects.size()), MbCritical);
         return;
     }
+    // The work table is this run's alone while it pivots and writes the file: another run
+    // waits for the lock or is refused, and a failure leaves the table as it was.
+    Transaction transaction(exam);
     // Left over rows would mix into this run's columns.
-    if (!executeInTransaction(exam, QStringLiteral("delete from merge"))) {
+    if (!transaction.isActive() || !execute(exam, QStringLiteral("delete from merge"))) {
         run.message(prefix + texts::FileError, MbCritical);
         return;
     }
     ui.pumpEvents();
     run.showProgress();
     if (source->RecordCount() < 1) {
-        run.message(prefix + texts::FileNothing, MbInformation);
+        if (transaction.commit())
+            run.message(prefix + texts::FileNothing, MbInformation);
+        else
+            run.message(prefix + texts::FileError, MbCritical);
         return;
     }
-
     const int refused = pivotScores(exam, *source, columns, run);
     if (refused > 0) {
         // An incomplete pivot must not replace a good file.
@@ -245,7 +257,7 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
 
     const QString path = session.AppPath + QLatin1Char('/') + threeDigitYear(session.SchoolYear) +
                          session.Semester + assessment->number + QStringLiteral(".csv");
-    if (const auto failure = writeScoreFile(session, columns.subjects, path, run)) {
+    if (const auto failure = writeScoreFile(session, columns.subjects, path, transaction, run)) {
         run.message(failure->text, failure->flags);
         return;
     }

@@ -59,23 +59,15 @@ SendResult sendScores(Session &session, const Assessment &assessment, const Reco
     return result;
 }
 
-enum class Marked { Done, NotExact, Failed };
-
-// The cheap way, one statement for all: when every row read was handled and no other program has
-// committed since the read, the rows still ready are exactly the rows this run read. The stamp is
-// read after the update, whose write lock keeps other writers out until the commit. It does not
-// see writes of this connection, and nothing on it writes the roster during an export.
-Marked markAllReady(QSqlDatabase exam, const Assessment &assessment, qint64 stampAtRead)
+// When every row read was handled and no other program has committed since the read, the rows
+// still ready are exactly the rows this run read, and one statement marks them all. The stamp is
+// compared under the run's write lock, so nobody can commit in between.
+bool markAllReady(QSqlDatabase exam, const Assessment &assessment, qint64 stampAtRead,
+                  bool *exact)
 {
-    Transaction transaction(exam);
-    if (!transaction.isActive())
-        return Marked::Failed;
-    if (!execute(exam, QStringLiteral("update ") + assessment.rosterTable +
-                           QStringLiteral(" set upload=2 where upload=1")))
-        return Marked::Failed;
-    if (changeStamp(exam) != stampAtRead)
-        return Marked::NotExact; // rolled back by the transaction
-    return transaction.commit() ? Marked::Done : Marked::Failed;
+    *exact = changeStamp(exam) == stampAtRead;
+    return !*exact || execute(exam, QStringLiteral("update ") + assessment.rosterTable +
+                                        QStringLiteral(" set upload=2 where upload=1"));
 }
 
 // One row as it was read, to be marked only while it still holds that: a row whose score or
@@ -127,25 +119,24 @@ private:
     std::array<std::optional<Statement>, 4> m_statements;
 };
 
-// Marks exactly the rows this run handled, all or none. A row another program made ready or
-// changed while the run was going stays ready for the next run.
+// Marks exactly the rows this run handled, inside the run's transaction of the marking database.
+// A row another program made ready or changed while the run was going stays ready for the next
+// run.
 bool markExported(QSqlDatabase exam, const Assessment &assessment, const Recordset &rows,
                   const SendResult &sent, std::optional<qint64> stampAtRead)
 {
     if (stampAtRead && sent.missing == 0) {
-        const Marked marked = markAllReady(exam, assessment, *stampAtRead);
-        if (marked != Marked::NotExact)
-            return marked == Marked::Done;
+        bool exact = false;
+        const bool ok = markAllReady(exam, assessment, *stampAtRead, &exact);
+        if (exact)
+            return ok;
     }
-    Transaction transaction(exam);
-    if (!transaction.isActive())
-        return false;
     RowMarker marker(exam, assessment, rows);
     for (const int row : sent.done) {
         if (!marker.mark(row))
             return false;
     }
-    return transaction.commit();
+    return true;
 }
 
 } // namespace
@@ -157,7 +148,9 @@ void ExportScoresToSchool(Session &session, TransferUi &ui)
         return;
     TransferRun run(ui);
     const QString prefix = session.termPrefix();
-    // Taken before the read, so that a commit during the read counts as a change too.
+    // The ready rows are read, and the school written, without locking the marking database: the
+    // marking program may go on writing. Taken before the read, so that a commit during the
+    // read counts as a change too.
     const std::optional<qint64> stampAtRead = changeStamp(session.ExamConnection());
     const auto rows =
         OpenRecordset(session.ExamConnection(),
@@ -174,10 +167,34 @@ void ExportScoresToSchool(Session &session, TransferUi &ui)
         return;
     }
 
+    // The school's records change together or not at all, and the rows are marked as exported
+    // in the same breath: the marks are committed only after the school has committed.
+    const QString notWritten = prefix + texts::ExportError + QStringLiteral("\r\n") +
+                               texts::ExportNothingWritten;
+    Transaction schoolTransaction(session.SchoolConnection());
+    if (!schoolTransaction.isActive()) {
+        run.message(notWritten, MbInformation);
+        return;
+    }
     const SendResult sent = sendScores(session, *assessment, *rows, run);
-    if (sent.failed > 0 ||
-        !markExported(session.ExamConnection(), *assessment, *rows, sent, stampAtRead)) {
-        run.message(prefix + texts::ExportError, MbInformation);
+    if (sent.failed > 0) {
+        schoolTransaction.rollback();
+        run.message(notWritten, MbInformation);
+        return;
+    }
+    Transaction markingTransaction(session.ExamConnection());
+    if (!markingTransaction.isActive() ||
+        !markExported(session.ExamConnection(), *assessment, *rows, sent, stampAtRead) ||
+        !schoolTransaction.commit()) {
+        markingTransaction.rollback();
+        schoolTransaction.rollback();
+        run.message(notWritten, MbInformation);
+        return;
+    }
+    if (!markingTransaction.commit()) {
+        // The school has the scores; the rows stay ready and are sent again, unchanged.
+        run.message(prefix + texts::ExportError + QStringLiteral("\r\n") + texts::ExportNotMarked,
+                    MbInformation);
         return;
     }
     if (sent.missing > 0) {

@@ -16,35 +16,22 @@ namespace {
 
 const QString Crlf = QStringLiteral("\r\n");
 
-// What the user must learn besides the texts of a pass: rows the marking database refused, and
-// old rows that stayed because the table could not be emptied.
-struct Outcome
+// A message box of the run. They are shown once the run's writes are committed, so that no box
+// says "完成" of rows that a failed commit then takes back.
+struct Message
 {
-    int refused = 0;
-    bool oldRowsKept = false;
+    QString text;
+    int flags;
 };
 
-void showFinal(TransferRun &run, QString text, int flags, const Outcome &outcome)
+// The text of a pass's last box, with the rows the marking database refused.
+Message finalMessage(QString text, int flags, int refused)
 {
-    if (outcome.refused > 0) {
-        text += Crlf + texts::RowsRefused.arg(outcome.refused);
+    if (refused > 0) {
+        text += Crlf + texts::RowsRefused.arg(refused);
         flags = MbCritical;
     }
-    if (outcome.oldRowsKept) {
-        text += Crlf + texts::OldRowsKept;
-        flags = MbCritical;
-    }
-    run.message(text, flags);
-}
-
-bool emptyTarget(QSqlDatabase exam, const QString &deleteSql)
-{
-    Transaction transaction(exam);
-    if (!execute(exam, deleteSql)) {
-        transaction.rollback();
-        return false;
-    }
-    return !transaction.isActive() || transaction.commit();
+    return {text, flags};
 }
 
 int writeRows(TransferRun &run, QSqlDatabase exam, const ImportPass &pass, Recordset &source)
@@ -64,21 +51,20 @@ int writeRows(TransferRun &run, QSqlDatabase exam, const ImportPass &pass, Recor
     return writer.refused();
 }
 
-void checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass,
-                     const Outcome &outcome)
+// Reads the written table back for duplicate keys and appends the pass's last message. False
+// when the table cannot be read: the run then fails as a whole.
+bool checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass, int refused,
+                     QVector<Message> &messages)
 {
     const DuplicateCheck &check = *pass.check;
     std::optional<Recordset> written = OpenRecordset(exam, check.query);
-    if (!written) {
-        // The rows are written but unchecked: running the import again is the way out.
-        showFinal(run, pass.texts.failure, MbCritical, outcome);
-        return;
-    }
+    if (!written)
+        return false;
     if (written->RecordCount() == 0) {
         // Nothing to report, unless rows were lost on the way.
-        if (outcome.refused > 0 || outcome.oldRowsKept)
-            showFinal(run, pass.texts.completion, MbOk, outcome);
-        return;
+        if (refused > 0)
+            messages.append(finalMessage(pass.texts.completion, MbOk, refused));
+        return true;
     }
     run.startPass(written->RecordCount());
     // The labels are only built for the rows a duplicate names, not for every row.
@@ -106,9 +92,19 @@ void checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass
         run.step();
     }
     if (report.isEmpty())
-        showFinal(run, pass.texts.completion, MbOk, outcome);
+        messages.append(finalMessage(pass.texts.completion, MbOk, refused));
     else
-        showFinal(run, report + texts::PleaseCheck, MbCritical, outcome);
+        messages.append(finalMessage(report + texts::PleaseCheck, MbCritical, refused));
+    return true;
+}
+
+// The failure texts of every pass, for a run that wrote nothing.
+QString failureOfAll(const ImportPlan &plan)
+{
+    QStringList failures;
+    for (const ImportPass &pass : plan.passes)
+        failures.append(pass.texts.failure);
+    return failures.join(Crlf);
 }
 
 } // namespace
@@ -132,38 +128,51 @@ void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
     TransferRun run(ui);
     QSqlDatabase exam = session.ExamConnection();
     QSqlDatabase school = session.SchoolConnection();
-    bool emptied = false;
-    bool deleteFailed = false;
-    for (qsizetype i = 0; i < plan.passes.size(); ++i) {
-        const ImportPass &pass = plan.passes.at(i);
-        // A table that could not be emptied is told with the run's last message.
-        const bool lastPass = i + 1 == plan.passes.size();
+    // Every source is read before the marking database is locked, so that the lock is held only
+    // while the rows are written, and a source that cannot be read leaves the old rows alone.
+    QVector<Recordset> sources;
+    for (const ImportPass &pass : plan.passes) {
         std::optional<Recordset> source = OpenRecordset(school, pass.sourceSql, pass.sourceParams);
         if (!source) {
-            showFinal(run, pass.texts.failure, MbCritical, {0, lastPass && deleteFailed});
+            run.message(pass.texts.failure, MbCritical);
             return;
         }
-        // Only now that the source is in hand may the old rows go.
-        if (!emptied) {
-            deleteFailed = !emptyTarget(exam, plan.deleteSql);
-            emptied = true;
-        }
-        run.showProgress();
-        Outcome outcome{0, lastPass && deleteFailed};
-        if (source->RecordCount() < 1) {
-            if (pass.check)
-                run.message(pass.texts.empty, MbInformation);
-            else
-                showFinal(run, pass.texts.empty, MbInformation, outcome);
-        } else {
-            outcome.refused = writeRows(run, exam, pass, *source);
-            if (!pass.check)
-                showFinal(run, pass.texts.completion, MbOk, outcome);
-        }
-        source.reset();
-        if (pass.check)
-            checkDuplicates(run, exam, pass, outcome);
+        sources.append(std::move(*source));
     }
+
+    // One transaction for the run: the old rows go and the new ones come together, or nothing
+    // changes at all (another writer holding the database, a failed delete, a killed program).
+    Transaction transaction(exam);
+    if (!transaction.isActive() || !execute(exam, plan.deleteSql)) {
+        transaction.rollback();
+        run.message(failureOfAll(plan), MbCritical);
+        return;
+    }
+    run.showProgress();
+    QVector<Message> messages;
+    for (qsizetype i = 0; i < plan.passes.size(); ++i) {
+        const ImportPass &pass = plan.passes.at(i);
+        Recordset &source = sources[i];
+        int refused = 0;
+        if (source.RecordCount() < 1) {
+            messages.append({pass.texts.empty, MbInformation});
+        } else {
+            refused = writeRows(run, exam, pass, source);
+            if (!pass.check)
+                messages.append(finalMessage(pass.texts.completion, MbOk, refused));
+        }
+        if (pass.check && !checkDuplicates(run, exam, pass, refused, messages)) {
+            transaction.rollback();
+            run.message(failureOfAll(plan), MbCritical);
+            return;
+        }
+    }
+    if (!transaction.commit()) {
+        run.message(failureOfAll(plan), MbCritical);
+        return;
+    }
+    for (const Message &message : std::as_const(messages))
+        run.message(message.text, message.flags);
 }
 
 QString wholeNumberText(double value, int width)

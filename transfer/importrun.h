@@ -1,9 +1,10 @@
 #pragma once
-// The one run pattern that every master-data import follows: the source snapshot is opened, the
-// target table emptied in its own transaction, one prepared insert executed per source row with
-// the progress shown row by row, the written table optionally read back for duplicate keys, and
-// the outcome told in one message box per pass. Each import only describes its statements and
-// value rules in an ImportPlan.
+// The one run pattern that every master-data import follows: the source snapshots are opened,
+// then, in one transaction of the marking database, the target table is emptied, one prepared
+// insert executed per source row with the progress shown row by row, and the written table
+// optionally read back for duplicate keys; the outcome is told in one message box per pass once
+// the transaction is committed. Each import only describes its statements and value rules in an
+// ImportPlan.
 #include "settings/blanks.h"
 #include "transfer/texts.h"
 
@@ -76,7 +77,7 @@ struct ImportPass
 struct ImportPlan
 {
     QString deleteSql;          // empties the target table once, before the first pass writes
-    QVector<ImportPass> passes; // in order; a source that cannot be opened ends the run
+    QVector<ImportPass> passes; // in order; a source that cannot be opened ends the run unchanged
 };
 
 // Runs `plan` on the session's two connections, talking to the window through `ui`.

@@ -219,17 +219,19 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
         return;
     }
 
-    // Everything that can fail before the roster changes is read first, so that a failure
-    // leaves the roster as it was.
+    // The whole run is one transaction: a failure, a refused lock or a killed program leaves the
+    // roster exactly as it was. The marking database is read inside it, so that the rows the run
+    // decides on are the rows it writes.
+    Transaction transaction(exam);
     RosterBuilder builder(session, *assessment, run);
-    if (!builder.loadSnapshots(*assessment)) {
+    if (!transaction.isActive() || !builder.loadSnapshots(*assessment)) {
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
     }
     const QString modeSql = rebuild ? QStringLiteral("delete from ") + assessment->rosterTable
                                     : QStringLiteral("update ") + assessment->rosterTable +
                                           QStringLiteral(" set examsnot='1'");
-    if (!executeInTransaction(exam, modeSql)) {
+    if (!execute(exam, modeSql)) {
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
     }
@@ -254,9 +256,9 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
     // take the scores of its earlier version with it.
     const bool removeStale = !rebuild && complete && builder.refused() == 0;
     if (!complete ||
-        (removeStale &&
-         !executeInTransaction(exam, QStringLiteral("delete from ") + assessment->rosterTable +
-                                         QStringLiteral(" where examsnot='1'")))) {
+        (removeStale && !execute(exam, QStringLiteral("delete from ") + assessment->rosterTable +
+                                           QStringLiteral(" where examsnot='1'"))) ||
+        !transaction.commit()) {
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
     }

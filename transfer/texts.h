@@ -77,9 +77,6 @@ inline const QString DuplicateTeacher = QStringLiteral("] 有相同帳號 - ");
 inline const QString PleaseCheck = QStringLiteral("請檢查!");
 // Added after a run's final text when the marking database refused rows; %1 the count.
 inline const QString RowsRefused = QStringLiteral("有 %1 筆資料寫入失敗, 請檢查!");
-// Added after a run's final text when the old rows could not be removed before the import.
-inline const QString OldRowsKept =
-    QStringLiteral("原有資料無法清除, 匯入的資料與原有資料並存, 請檢查!");
 
 // The placeholder teacher
 inline const QString NoTeacherNo = QStringLiteral("ZZZZ");
@@ -95,6 +92,11 @@ inline const QString RosterDone = QStringLiteral("考試科目資料匯入完成
 inline const QString ExportNothing = QStringLiteral("沒有可供匯出的成績資料!");
 inline const QString ExportError = QStringLiteral("考試科目成績資料匯出錯誤!");
 inline const QString ExportDone = QStringLiteral("考試科目成績資料匯出完成!");
+// Added after ExportError: what the failed run left behind.
+inline const QString ExportNothingWritten =
+    QStringLiteral("校務行政資料庫的成績沒有任何變更, 所有成績仍待匯出!");
+inline const QString ExportNotMarked = QStringLiteral(
+    "成績已寫入校務行政資料庫, 但無法標記為已匯出, 下次匯出時將再寫入一次!");
 // %1 the count of ready rows that have no assessment record in the school database
 inline const QString ExportNoRecord = QStringLiteral(
     "有 %1 筆成績在校務行政資料庫找不到學生成績紀錄, 未標記為已匯出, 請檢查!");

@@ -83,6 +83,8 @@ public:
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(file);
+        // Another program that asks once and does not wait.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
         db.open();
     }
     ~MarkingLock()
@@ -253,7 +255,8 @@ const QList<TransferRow> &transferRows()
          {QStringLiteral("periodical1")}},
         {"export to school",
          ExportScoresToSchool,
-         Prefix + texts::ExportError,
+         Prefix + QStringLiteral("考試科目成績資料匯出錯誤!\r\n"
+                                 "校務行政資料庫的成績沒有任何變更, 所有成績仍待匯出!"),
          {QStringLiteral("periodical1")}},
     };
     return rows;
@@ -266,6 +269,9 @@ class TestFaults : public QObject
     Q_OBJECT
 
 private slots:
+    // A run that cannot have the marking database gives up after this wait; the program's own
+    // is a few seconds.
+    void initTestCase() { qputenv("EXAM_MARKING_BUSY_WAIT_MS", "300"); }
     void cleanupTestCase() { releaseSharedSchools(); }
 
     // The server goes away once the run has begun: each transfer ends with its failure message,
@@ -304,8 +310,8 @@ private slots:
         QVERIFY(sameExcept(before, snapshot(marking.db(), markingTables()), {}));
     }
 
-    // The server goes away between the two passes of the department import: the class groups
-    // written so far stay, the user is told the departments failed, and a later run completes.
+    // The server goes away while the class groups are written: both sources were read before the
+    // first row was, so the run completes.
     void serverGoneBetweenPasses()
     {
         QString whyNot;
@@ -329,21 +335,15 @@ private slots:
         ImportDepartments(*session, ui);
 
         QCOMPARE(ui.texts(),
-                 (QStringList{texts::ClassGroups.completion, texts::Departments.failure}));
-        QCOMPARE(ui.lastFlags(), int(MbCritical));
-        QCOMPARE(marking.rows(QStringLiteral("select count(*) from dep")).value(0).value(0),
-                 QStringLiteral("20"));
-
-        session = openSession(*school, marking);
-        QVERIFY(session);
-        RecordingUi again;
-        ImportDepartments(*session, again);
+                 (QStringList{QStringLiteral("類組資料匯入完成!"), QStringLiteral("科別資料匯入完成!")}));
+        QCOMPARE(ui.lastFlags(), int(MbOk));
         QCOMPARE(marking.rows(QStringLiteral("select count(*) from dep")).value(0).value(0),
                  QStringLiteral("21"));
     }
 
-    // The server goes away in the middle of the score export: the run says it failed, no roster
-    // row is marked exported, and the next run sends every row again and marks them.
+    // The server goes away in the middle of the score export: the run says it failed and that
+    // nothing was written, the school's records are as before, no roster row is marked
+    // exported, and the next run sends every row and marks them.
     void serverGoneDuringScoreExport()
     {
         QString whyNot;
@@ -361,11 +361,12 @@ private slots:
         ui.fault = [&] { terminateSchoolSessions(*school); };
         ExportScoresToSchool(*session, ui);
 
-        QCOMPARE(ui.lastText(), Prefix + texts::ExportError);
+        QCOMPARE(ui.lastText(), Prefix + QStringLiteral("考試科目成績資料匯出錯誤!\r\n"
+                                                        "校務行政資料庫的成績沒有任何變更, "
+                                                        "所有成績仍待匯出!"));
         const QString written =
             QStringLiteral("select count(*) from per_niegen where s1grade is not null");
-        const int sent = school->rows(written).value(0).value(0).toInt();
-        QVERIFY2(sent > 0 && sent < rows, qPrintable(QString::number(sent)));
+        QCOMPARE(school->rows(written).value(0).value(0).toInt(), 0);
         QCOMPARE(marking.rows(QStringLiteral("select count(*) from periodical1 where upload=2"))
                      .value(0)
                      .value(0),
@@ -398,15 +399,18 @@ private slots:
         QTest::addColumn<QString>("transfer");
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("classes") << QStringLiteral("classes")
-                                 << QStringList{texts::Classes.completion + QStringLiteral("\r\n") +
-                                                texts::RowsRefused.arg(1) + QStringLiteral("\r\n") +
-                                                texts::OldRowsKept};
+                                 << QStringList{QStringLiteral("班級資料匯入失敗, 請重新執行!")};
         QTest::newRow("roster") << QStringLiteral("roster")
-                                << QStringList{texts::RosterQuestion, Prefix + texts::RosterFailed};
+                                << QStringList{texts::RosterQuestion,
+                                               Prefix + QStringLiteral("考試科目資料匯入失敗, "
+                                                                       "請重新執行!")};
+        // The lock keeps even readers out: the ready rows cannot be read.
         QTest::newRow("export to school")
-            << QStringLiteral("export to school") << QStringList{Prefix + texts::ExportError};
+            << QStringLiteral("export to school")
+            << QStringList{Prefix + QStringLiteral("考試科目成績資料匯出錯誤!")};
         QTest::newRow("export to file")
-            << QStringLiteral("export to file") << QStringList{Prefix + texts::FileError};
+            << QStringLiteral("export to file")
+            << QStringList{Prefix + QStringLiteral("考試科目成績資料匯出檔案錯誤!")};
     }
     void markingLocked()
     {
@@ -443,7 +447,12 @@ private slots:
         QVERIFY(sameExcept(before, snapshot(marking.db(), markingTables()), {}));
         QCOMPARE(fileBytes(csv), QByteArray("previous file"));
         if (transfer == QLatin1String("export to school")) {
-            // The scores did reach the school; the rows stay ready and are sent again.
+            // The school's records were left as they were; the next run sends them all.
+            QCOMPARE(school->rows(QStringLiteral("select count(*) from per_niegen where "
+                                                 "s1grade is not null and stdno like 'S%'"))
+                         .value(0)
+                         .value(0),
+                     QStringLiteral("0"));
             session = openSession(*school, marking);
             RecordingUi again;
             ExportScoresToSchool(*session, again);
@@ -455,8 +464,8 @@ private slots:
         }
     }
 
-    // The lock is taken in the middle of an import: the rows written before stay, the refused
-    // ones are counted in the final message, and a later run writes them all.
+    // Another program asks for the lock in the middle of an import: it is kept out until the
+    // run has committed, and the run writes every row.
     void markingLockedMidway()
     {
         QString whyNot;
@@ -476,21 +485,15 @@ private slots:
         MarkingLock lock(marking.markingFile());
         FaultUi ui;
         ui.atPump = 3; // after the third row
-        ui.fault = [&] { QVERIFY(lock.take()); };
+        bool tookLock = true;
+        ui.fault = [&] { tookLock = lock.take(); };
         ImportClasses(*session, ui);
-        lock.release();
-
-        QCOMPARE(ui.lastText(),
-                 texts::Classes.completion + QStringLiteral("\r\n") + texts::RowsRefused.arg(3));
-        QCOMPARE(ui.lastFlags(), int(MbCritical));
-        QCOMPARE(marking.rows(QStringLiteral("select class from class order by class")),
-                 (QVector<QStringList>{
-                     {QStringLiteral("101")}, {QStringLiteral("102")}, {QStringLiteral("103")}}));
-        RecordingUi again;
-        ImportClasses(*session, again);
-        QCOMPARE(again.lastText(), texts::Classes.completion);
+        QVERIFY(!tookLock);
+        QCOMPARE(ui.texts(), QStringList{QStringLiteral("班級資料匯入完成!")});
         QCOMPARE(marking.rows(QStringLiteral("select count(*) from class")).value(0).value(0),
                  QStringLiteral("6"));
+        // Once the run is over the other program has its turn.
+        QVERIFY(lock.take());
     }
 
     // The disk under the program folder fills up while the score file is written: an error

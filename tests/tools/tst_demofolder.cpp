@@ -112,7 +112,7 @@ void TestDemoFolder::folderContent()
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("c"));
         db.setDatabaseName(demoMarkingFile(folder));
         QVERIFY(db.open());
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("delete"));
         QCOMPARE(scalar(db, QStringLiteral("select count(*) from periodical1")),
                  QStringLiteral("0"));
         db.close();

@@ -14,6 +14,9 @@ using namespace exam::test;
 namespace {
 
 const QString Prefix = QStringLiteral("94學年第1學期定期評量一");
+// The failure text of a run that wrote nothing anywhere.
+const QString NothingWritten = QStringLiteral(
+    "考試科目成績資料匯出錯誤!\r\n校務行政資料庫的成績沒有任何變更, 所有成績仍待匯出!");
 
 // Another program sets rows ready while the export runs: at the first row it handles.
 class MeddlingUi : public RecordingUi
@@ -93,6 +96,9 @@ class TestExportSchool : public QObject
     Q_OBJECT
 
 private slots:
+    // A run that cannot have the marking database gives up after this wait.
+    void initTestCase() { qputenv("EXAM_MARKING_BUSY_WAIT_MS", "300"); }
+
     void rounding_data()
     {
         QTest::addColumn<QString>("school");
@@ -241,7 +247,7 @@ private slots:
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));
     }
 
-    // A failed write keeps every row of the run ready, also those sent before it.
+    // A failed write keeps every row of the run ready, and the school's records as they were.
     void updateFails_data() { addSchoolKindRows(); }
     void updateFails()
     {
@@ -256,7 +262,7 @@ private slots:
         ExportScoresToSchool(*f.session, f.ui);
         QCOMPARE(f.uploads(),
                  (QStringList{QStringLiteral("S001|123456|1"), QStringLiteral("S002|123456|1")}));
-        QCOMPARE(f.ui.texts(), QStringList{Prefix + texts::ExportError});
+        QCOMPARE(f.ui.texts(), QStringList{Prefix + NothingWritten});
         QCOMPARE(f.ui.lastFlags(), int(MbInformation));
         QVERIFY(f.ui.windowEnabled);
     }
@@ -317,7 +323,7 @@ private slots:
     }
 
     // Another program holds the marking database's write lock past the busy wait: the export
-    // says it failed and marks nothing, so that the next run sends the rows again.
+    // says it failed, takes back what it sent to the school and marks nothing.
     void markingLocked_data() { addSchoolKindRows(); }
     void markingLocked()
     {
@@ -329,7 +335,9 @@ private slots:
         ExportScoresToSchool(*f.session, f.ui);
         QVERIFY(f.marking.exec(QStringLiteral("rollback")));
         QCOMPARE(f.uploads(), QStringList{QStringLiteral("S001|123456|1")});
-        QCOMPARE(f.ui.texts(), QStringList{Prefix + texts::ExportError});
+        QCOMPARE(f.grades(QStringLiteral("S001"), QStringLiteral("123456")),
+                 QStringLiteral("<null>|<null>|<null>"));
+        QCOMPARE(f.ui.texts(), QStringList{Prefix + NothingWritten});
         QVERIFY(f.ui.windowEnabled);
     }
 

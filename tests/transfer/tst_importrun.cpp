@@ -201,36 +201,20 @@ void TestImportRun::deleteFails_data()
 {
     QTest::addColumn<QString>("school");
     QTest::addColumn<QStringList>("classes");
-    QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<QStringList>("rows");
-    const QString kept = QStringLiteral("\r\n") + texts::OldRowsKept;
     for (const QString &kind : schoolKinds()) {
-        // The new row lands beside the old one with the same code: the check shows the pair.
-        newKindRow(kind, "same code")
-            << QStringList{QStringLiteral("101"), QStringLiteral("新班")}
-            << QStringList{msg(MbCritical,
-                               QStringLiteral("[舊班] 與 [新班] 有相同班級代號 - 101!\r\n請檢查!") +
-                                   kept)}
-            << QStringList{QStringLiteral("101|舊班|00|1"), QStringLiteral("101|新班|00|1")};
-        // No pair to report, but the user still learns that the old row stayed.
+        // Old and new rows under the same code, under different codes, and no new rows at all:
+        // they never mix, whatever the source holds.
+        newKindRow(kind, "same code") << QStringList{QStringLiteral("101"), QStringLiteral("新班")};
         newKindRow(kind, "other code")
-            << QStringList{QStringLiteral("102"), QStringLiteral("新班")}
-            << QStringList{msg(MbCritical, texts::Classes.completion + kept)}
-            << QStringList{QStringLiteral("101|舊班|00|1"), QStringLiteral("102|新班|00|1")};
-        // The empty text, then the check over the old rows.
-        newKindRow(kind, "empty source")
-            << QStringList{}
-            << QStringList{msg(MbInformation, texts::Classes.empty),
-                           msg(MbCritical, texts::Classes.completion + kept)}
-            << QStringList{QStringLiteral("101|舊班|00|1")};
+            << QStringList{QStringLiteral("102"), QStringLiteral("新班")};
+        newKindRow(kind, "empty source") << QStringList{};
     }
 }
 
+// The old rows cannot be removed: the run writes nothing and says that it failed.
 void TestImportRun::deleteFails()
 {
     QFETCH(QStringList, classes);
-    QFETCH(QStringList, expected);
-    QFETCH(QStringList, rows);
     OPEN_IMPORT_FIXTURE(f);
     QVERIFY(f->marking.exec(QStringLiteral("insert into class values ('101','舊班','00','1')")));
     QVERIFY(lockAgainstDelete(*f, QStringLiteral("class")));
@@ -239,8 +223,9 @@ void TestImportRun::deleteFails()
 
     ImportClasses(*f->session, f->ui);
 
-    QCOMPARE(messageList(f->ui), expected);
-    QCOMPARE(f->markingRows(AllClasses), rows);
+    QCOMPARE(messageList(f->ui),
+             QStringList{msg(MbCritical, QStringLiteral("班級資料匯入失敗, 請重新執行!"))});
+    QCOMPARE(f->markingRows(AllClasses), QStringList{QStringLiteral("101|舊班|00|1")});
     QVERIFY(f->ui.windowEnabled);
 }
 
@@ -258,15 +243,13 @@ void TestImportRun::deleteFailsWithoutCheck()
 
     ImportSubjects(*f->session, f->ui);
 
-    QCOMPARE(
-        messageList(f->ui),
-        QStringList{msg(MbCritical, texts::Subjects.completion +
-                                        QStringLiteral("\r\n有 1 筆資料寫入失敗, 請檢查!\r\n") +
-                                        texts::OldRowsKept)});
+    QCOMPARE(messageList(f->ui),
+             QStringList{msg(MbCritical, QStringLiteral("科目資料匯入失敗, 請重新執行!"))});
     QCOMPARE(f->markingRows(QStringLiteral("select class,name from subject order by class")),
-             (QStringList{QStringLiteral("001000|舊的"), QStringLiteral("002000|國文")}));
+             QStringList{QStringLiteral("001000|舊的")});
 }
 
+// Both passes share the target table: neither of them writes, and the box names both.
 void TestImportRun::deleteFailsTwoPasses()
 {
     OPEN_IMPORT_FIXTURE(f);
@@ -281,14 +264,11 @@ void TestImportRun::deleteFailsTwoPasses()
 
     ImportDepartments(*f->session, f->ui);
 
-    // Each pass tells its own refused rows; the kept old rows are told once, at the end.
     QCOMPARE(messageList(f->ui),
-             (QStringList{msg(MbCritical, texts::ClassGroups.completion +
-                                              QStringLiteral("\r\n有 1 筆資料寫入失敗, 請檢查!")),
-                          msg(MbCritical, texts::Departments.completion + QStringLiteral("\r\n") +
-                                              texts::OldRowsKept)}));
+             QStringList{msg(MbCritical, QStringLiteral("類組資料匯入失敗, 請重新執行!\r\n"
+                                                        "科別資料匯入失敗, 請重新執行!"))});
     QCOMPARE(f->markingRows(QStringLiteral("select class,name from dep order by class")),
-             (QStringList{QStringLiteral("01|舊類組"), QStringLiteral("11|普通科")}));
+             QStringList{QStringLiteral("01|舊類組")});
 }
 
 void TestImportRun::checkCannotBeOpened()
@@ -302,9 +282,10 @@ void TestImportRun::checkCannotBeOpened()
 
     ImportClasses(*f->session, f->ui);
 
+    // The rows cannot be checked, so none of them stays.
     QCOMPARE(messageList(f->ui),
-             QStringList{msg(MbCritical, texts::Classes.failure +
-                                             QStringLiteral("\r\n有 2 筆資料寫入失敗, 請檢查!"))});
+             QStringList{msg(MbCritical, QStringLiteral("班級資料匯入失敗, 請重新執行!"))});
+    QCOMPARE(f->markingRows(QStringLiteral("select class from class")), QStringList{});
     QVERIFY(f->ui.windowEnabled);
     QVERIFY(!f->ui.progressVisible);
 }

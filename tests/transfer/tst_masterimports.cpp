@@ -156,11 +156,11 @@ void TestMasterImports::departments_data()
             << groups << departments << s("z_ugroup")
             << QStringList{msg(MbCritical, texts::ClassGroups.failure)}
             << QStringList{s("99|舊資料")};
+        // Both sources are read before anything is written: the old rows stay.
         newKindRow(kind, "departments cannot be read")
             << groups << departments << s("z_dept")
-            << QStringList{msg(MbOk, texts::ClassGroups.completion),
-                           msg(MbCritical, texts::Departments.failure)}
-            << groupRows;
+            << QStringList{msg(MbCritical, s("科別資料匯入失敗, 請重新執行!"))}
+            << QStringList{s("99|舊資料")};
     }
 }
 

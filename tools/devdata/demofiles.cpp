@@ -75,8 +75,8 @@ bool fillSchool(QSqlDatabase db, const SchoolSize &size, const DemoTerm &term, q
     return generateSchool(db, size, term, seed, error, summary);
 }
 
-// Row-by-row commits (the transfers commit each row by itself) are only quick with the
-// write-ahead journal; the mode stays in the file.
+// The school stand-in behaves like a server: its readers never wait for its writer. The mode
+// stays in the file.
 bool useWriteAheadJournal(QSqlDatabase db, QString *error)
 {
     QSqlQuery query(db);
@@ -167,11 +167,9 @@ bool createDemoFolder(const QString &folder, const DemoFolderOptions &options, Q
         !makeRoomFor(demoSettingsFile(root), options.replace, error))
         return false;
 
+    // The marking database keeps SQLite's own rollback journal, as a file copied from another
+    // computer would: the assistant commits once a run and needs nothing else.
     if (!createMarkingDatabase(marking, error))
-        return false;
-    if (!withConnection(
-            QStringLiteral("QSQLITE"), marking,
-            [&](QSqlDatabase db) { return useWriteAheadJournal(db, error); }, error))
         return false;
 
     if (!createSchoolFile(school, options.size, options.term, options.seed, options.replace, error,
