@@ -68,11 +68,18 @@ bool runFloor(FloorPlan &plan)
             return false;
         }
     }
+    Transaction transaction(plan.db);
+    if (!transaction.isActive()) {
+        plan.error = transaction.lastError();
+        return false;
+    }
     for (const FloorRow &row : plan.rows) {
         Statement &statement = *statements[size_t(row.shape)];
         if (!statement.exec(row.values) && plan.error.isEmpty())
             plan.error = statement.lastError();
     }
+    if (!transaction.commit() && plan.error.isEmpty())
+        plan.error = transaction.lastError();
     return plan.error.isEmpty();
 }
 

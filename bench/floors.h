@@ -1,7 +1,9 @@
 #pragma once
-// The floor of a transfer: the same number of single-row statements of the same shapes, through
-// the same connection, each committed by itself (autocommit), with nothing around them. A transfer
-// cannot be quicker than its floor; how close it comes tells what its own logic costs.
+// The floor of a transfer, its bulk floor: the same single-row statements with the same values,
+// each prepared once, through the same connection and the fastest interface the program itself
+// uses there (SQLite's own on the marking database), all in one transaction, with nothing around
+// them. A transfer cannot be quicker than its floor; how close it comes tells what its own logic
+// costs.
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,7 @@ struct FloorPlan
     QString error; // the first failure of the last run
 };
 
-// Runs every statement of `plan` once; false (with plan.error) when one fails.
+// Runs every statement of `plan` once, in one transaction; false (with plan.error) when one fails.
 bool runFloor(FloorPlan &plan);
 // Runs plan.resetSql.
 void resetFloor(FloorPlan &plan);

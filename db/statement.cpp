@@ -1,5 +1,7 @@
 #include "db/statement.h"
 
+#include "db/sqlitedirect.h"
+
 #include <QSqlError>
 
 namespace exam {
@@ -17,18 +19,32 @@ QVariant bindable(const QVariant &value)
 
 } // namespace
 
-Statement::Statement(QSqlDatabase db, const QString &sql) : m_query(db)
+Statement::Statement(QSqlDatabase db, const QString &sql)
+    : m_direct(SqliteStatement::open(db, sql)), m_query(m_direct ? QSqlQuery() : QSqlQuery(db))
 {
+    if (m_direct) {
+        m_prepared = m_direct->isPrepared();
+        m_error = m_direct->lastError();
+        return;
+    }
     m_prepared = m_query.prepare(sql);
     if (!m_prepared)
         m_error = m_query.lastError().text();
 }
+
+Statement::~Statement() = default;
 
 bool Statement::exec(const QVariantList &values)
 {
     m_rowsAffected = 0;
     if (!m_prepared)
         return false;
+    if (m_direct) {
+        const bool ok = m_direct->exec(values);
+        m_rowsAffected = m_direct->rowsAffected();
+        m_error = m_direct->lastError();
+        return ok;
+    }
     for (int i = 0; i < values.size(); ++i)
         m_query.bindValue(i, bindable(values.at(i)));
     if (!m_query.exec()) {

@@ -1,6 +1,8 @@
 #pragma once
 // Statements that change data: prepared once, executed with bound values, committed by the
-// connection's own autocommit unless a Transaction is open.
+// connection's own autocommit unless a Transaction is open. On SQLite they run through SQLite's
+// own interface (db/sqlitedirect.h).
+#include <memory>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -8,10 +10,15 @@
 
 namespace exam {
 
+class SqliteStatement;
+
 class Statement
 {
 public:
     Statement(QSqlDatabase db, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
     bool isPrepared() const { return m_prepared; }
     // Binds `values` in order and executes. False with the driver's message on failure.
     bool exec(const QVariantList &values = {});
@@ -19,6 +26,7 @@ public:
     QString lastError() const { return m_error; }
 
 private:
+    std::unique_ptr<SqliteStatement> m_direct; // on SQLite; otherwise the query below
     QSqlQuery m_query;
     bool m_prepared = false;
     int m_rowsAffected = 0;
