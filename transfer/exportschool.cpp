@@ -62,8 +62,7 @@ SendResult sendScores(Session &session, const Assessment &assessment, const Reco
 // When every row read was handled and no other program has committed since the read, the rows
 // still ready are exactly the rows this run read, and one statement marks them all. The stamp is
 // compared under the run's write lock, so nobody can commit in between.
-bool markAllReady(QSqlDatabase exam, const Assessment &assessment, qint64 stampAtRead,
-                  bool *exact)
+bool markAllReady(QSqlDatabase exam, const Assessment &assessment, qint64 stampAtRead, bool *exact)
 {
     *exact = changeStamp(exam) == stampAtRead;
     return !*exact || execute(exam, QStringLiteral("update ") + assessment.rosterTable +
@@ -169,8 +168,8 @@ void ExportScoresToSchool(Session &session, TransferUi &ui)
 
     // The school's records change together or not at all, and the rows are marked as exported
     // in the same breath: the marks are committed only after the school has committed.
-    const QString notWritten = prefix + texts::ExportError + QStringLiteral("\r\n") +
-                               texts::ExportNothingWritten;
+    const QString notWritten =
+        prefix + texts::ExportError + QStringLiteral("\r\n") + texts::ExportNothingWritten;
     Transaction schoolTransaction(session.SchoolConnection());
     if (!schoolTransaction.isActive()) {
         run.message(notWritten, MbInformation);

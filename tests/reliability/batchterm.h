@@ -41,18 +41,18 @@ inline bool fillTerm(SchoolDb &school, MarkingFolder &marking, int students)
                             {QStringLiteral("saccount"), QStringLiteral("spasswd")},
                             {QStringLiteral("admin"), QStringLiteral("1234")});
     for (const QString &subject : Subjects) {
-        ok = ok &&
-             school.insert(QStringLiteral("subdat"),
-                           {QStringLiteral("subno"), QStringLiteral("scname"),
-                            QStringLiteral("schno")},
-                           {subject, QStringLiteral("科目") + subject, SchoolNo}) &&
-             school.insert(QStringLiteral("nieset"),
-                           {QStringLiteral("seyear"), QStringLiteral("sesem"),
-                            QStringLiteral("year"), QStringLiteral("subno"), QStringLiteral("s1"),
-                            QStringLiteral("s2"), QStringLiteral("s3")},
-                           {QStringLiteral("094"), QStringLiteral("1"), QStringLiteral("1"),
-                            subject, QStringLiteral("1"), QStringLiteral("0"),
-                            QStringLiteral("0")});
+        ok =
+            ok &&
+            school.insert(
+                QStringLiteral("subdat"),
+                {QStringLiteral("subno"), QStringLiteral("scname"), QStringLiteral("schno")},
+                {subject, QStringLiteral("科目") + subject, SchoolNo}) &&
+            school.insert(QStringLiteral("nieset"),
+                          {QStringLiteral("seyear"), QStringLiteral("sesem"),
+                           QStringLiteral("year"), QStringLiteral("subno"), QStringLiteral("s1"),
+                           QStringLiteral("s2"), QStringLiteral("s3")},
+                          {QStringLiteral("094"), QStringLiteral("1"), QStringLiteral("1"), subject,
+                           QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0")});
     }
     ok = ok && school.db().transaction() && marking.db().transaction();
     for (int i = 1; ok && i <= students; ++i) {
@@ -98,8 +98,8 @@ inline bool fillTerm(SchoolDb &school, MarkingFolder &marking, int students)
 // be caught in the middle. The filler is read by a trigger on each written row.
 inline bool slowDownMarking(MarkingFolder &marking, const QStringList &tables)
 {
-    bool ok = marking.db().transaction() &&
-              marking.exec(QStringLiteral("create table filler(v text)"));
+    bool ok =
+        marking.db().transaction() && marking.exec(QStringLiteral("create table filler(v text)"));
     for (int i = 0; ok && i < 20000; ++i)
         ok = marking.exec(QStringLiteral("insert into filler values('0123456789abcdef')"));
     for (const QString &table : tables) {
@@ -116,8 +116,9 @@ inline bool dropSlowDown(MarkingFolder &marking, const QStringList &tables)
     bool ok = true;
     for (const QString &table : tables) {
         for (const char *event : {"insert", "update"})
-            ok = ok && marking.exec(QStringLiteral("drop trigger slow_%1_%2")
-                                        .arg(table, QLatin1String(event)));
+            ok = ok &&
+                 marking.exec(
+                     QStringLiteral("drop trigger slow_%1_%2").arg(table, QLatin1String(event)));
     }
     return ok;
 }

@@ -71,9 +71,9 @@ private slots:
         QVERIFY(fillTerm(*school, marking, Students));
         const QStringList scoresBefore = scores(marking);
         const QStringList environment =
-            busyWait.isEmpty() ? QStringList{}
-                               : QStringList{QStringLiteral("EXAM_MARKING_BUSY_WAIT_MS=") +
-                                             busyWait};
+            busyWait.isEmpty()
+                ? QStringList{}
+                : QStringList{QStringLiteral("EXAM_MARKING_BUSY_WAIT_MS=") + busyWait};
 
         std::unique_ptr<QProcess> a(startBatch(marking.path(), first, environment));
         std::unique_ptr<QProcess> b(startBatch(marking.path(), second, environment));

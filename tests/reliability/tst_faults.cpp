@@ -334,8 +334,8 @@ private slots:
         ui.fault = [&] { terminateSchoolSessions(*school); };
         ImportDepartments(*session, ui);
 
-        QCOMPARE(ui.texts(),
-                 (QStringList{QStringLiteral("類組資料匯入完成!"), QStringLiteral("科別資料匯入完成!")}));
+        QCOMPARE(ui.texts(), (QStringList{QStringLiteral("類組資料匯入完成!"),
+                                          QStringLiteral("科別資料匯入完成!")}));
         QCOMPARE(ui.lastFlags(), int(MbOk));
         QCOMPARE(marking.rows(QStringLiteral("select count(*) from dep")).value(0).value(0),
                  QStringLiteral("21"));
@@ -448,8 +448,9 @@ private slots:
         QCOMPARE(fileBytes(csv), QByteArray("previous file"));
         if (transfer == QLatin1String("export to school")) {
             // The school's records were left as they were; the next run sends them all.
-            QCOMPARE(school->rows(QStringLiteral("select count(*) from per_niegen where "
-                                                 "s1grade is not null and stdno like 'S%'"))
+            QCOMPARE(school
+                         ->rows(QStringLiteral("select count(*) from per_niegen where "
+                                               "s1grade is not null and stdno like 'S%'"))
                          .value(0)
                          .value(0),
                      QStringLiteral("0"));

@@ -135,7 +135,8 @@ private slots:
         const QString grades = QStringLiteral("select stdno,subno,s1grade from per_niegen");
         const QStringList schoolBefore = sortedRows(school->rows(grades));
 
-        std::unique_ptr<QProcess> run(startBatch(marking.path(), {QStringLiteral("export-school")}));
+        std::unique_ptr<QProcess> run(
+            startBatch(marking.path(), {QStringLiteral("export-school")}));
         QVERIFY(run->waitForStarted());
         QVERIFY2(killMidRun(*run, schoolWriting(*school)), "the run ended before it was killed");
 

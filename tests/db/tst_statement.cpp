@@ -1,0 +1,131 @@
+// Statements on the marking database: each value is stored with its type and exactly, a refused
+// row does not stop the next, and a run's transaction takes the write lock at once.
+#include "db/statement.h"
+#include "tests/support/testsupport.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace exam;
+using namespace exam::test;
+
+namespace {
+
+// typeof() and the text of the one value in row `id` of table v.
+QString stored(const MarkingFolder &marking, int id)
+{
+    const auto rows = marking.rows(QStringLiteral("select typeof(x), x from v where id=?"), {id});
+    return rows.isEmpty() ? QStringLiteral("<no row>") : rows.first().join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class TestStatement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void valuesStoredExactly_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("int") << QVariant(42) << QStringLiteral("integer|42");
+        QTest::newRow("negative long")
+            << QVariant(qint64(-9000000000)) << QStringLiteral("integer|-9000000000");
+        // Stored as its digits rather than wrapped round to a negative number.
+        QTest::newRow("unsigned beyond signed") << QVariant(qulonglong(18446744073709551615ULL))
+                                                << QStringLiteral("text|18446744073709551615");
+        QTest::newRow("double") << QVariant(72.5) << QStringLiteral("real|72.5");
+        QTest::newRow("bool") << QVariant(true) << QStringLiteral("integer|1");
+        QTest::newRow("text") << QVariant(QStringLiteral("王小明"))
+                              << QStringLiteral("text|王小明");
+        QTest::newRow("text with quote and NUL-free symbols")
+            << QVariant(QStringLiteral("O'Neil; {x}=%41"))
+            << QStringLiteral("text|O'Neil; {x}=%41");
+        QTest::newRow("empty text") << QVariant(QStringLiteral("")) << QStringLiteral("text|");
+        // The transfers mean the empty text by a null one; only an invalid value is NULL.
+        QTest::newRow("null text") << QVariant(QString()) << QStringLiteral("text|");
+        QTest::newRow("no value") << QVariant() << QStringLiteral("null|<null>");
+    }
+    void valuesStoredExactly()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        MarkingFolder marking;
+        QVERIFY(marking.isValid());
+        QVERIFY(marking.exec(QStringLiteral("create table v(id integer, x)")));
+        {
+            Statement statement(marking.db(), QStringLiteral("insert into v(id,x) values(?,?)"));
+            QVERIFY(statement.isPrepared());
+            QVERIFY2(statement.exec({1, value}), qPrintable(statement.lastError()));
+            QCOMPARE(statement.rowsAffected(), 1);
+        }
+        QCOMPARE(stored(marking, 1), expected);
+    }
+
+    // A refused row is reported with the database's reason, and the statement goes on with the
+    // next row.
+    void refusedRowAndNext()
+    {
+        MarkingFolder marking;
+        QVERIFY(marking.exec(QStringLiteral("create table k(a text primary key)")));
+        Statement insert(marking.db(), QStringLiteral("insert into k values(?)"));
+        QVERIFY(insert.exec({QStringLiteral("a")}));
+        QVERIFY(!insert.exec({QStringLiteral("a")}));
+        QVERIFY2(insert.lastError().contains(QStringLiteral("UNIQUE")),
+                 qPrintable(insert.lastError()));
+        QVERIFY(insert.exec({QStringLiteral("b")}));
+        Statement update(marking.db(), QStringLiteral("update k set a=a where a<>?"));
+        QVERIFY(update.exec({QStringLiteral("zzz")}));
+        QCOMPARE(update.rowsAffected(), 2);
+        Statement broken(marking.db(), QStringLiteral("insert into nowhere values(?)"));
+        QVERIFY(!broken.isPrepared());
+        QVERIFY(!broken.lastError().isEmpty());
+    }
+
+    // The transaction holds the write lock from its start: another writer is kept out before
+    // the first statement, and a rollback leaves nothing behind.
+    void transactionLocksAtOnce()
+    {
+        MarkingFolder marking;
+        QVERIFY(marking.exec(QStringLiteral("create table k(a text)")));
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(marking.markingFile());
+        other.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(other.open());
+        {
+            Transaction transaction(marking.db());
+            QVERIFY(transaction.isActive());
+            QSqlQuery q(other);
+            QVERIFY(!q.exec(QStringLiteral("insert into k values('other')")));
+            QVERIFY(execute(marking.db(), QStringLiteral("insert into k values('mine')")));
+            // Rolled back when it goes out of scope.
+        }
+        QCOMPARE(marking.rows(QStringLiteral("select count(*) from k")).value(0).value(0),
+                 QStringLiteral("0"));
+        QSqlDatabase impatient =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("impatient"));
+        impatient.setDatabaseName(marking.markingFile());
+        impatient.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
+        QVERIFY(impatient.open());
+        {
+            QSqlQuery q(other);
+            QVERIFY(q.exec(QStringLiteral("begin immediate")));
+            Transaction refused(impatient);
+            QVERIFY(!refused.isActive());
+            QVERIFY(!refused.lastError().isEmpty());
+            QVERIFY(q.exec(QStringLiteral("rollback")));
+        }
+        for (QSqlDatabase *db : {&other, &impatient}) {
+            const QString name = db->connectionName();
+            db->close();
+            *db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatement)
+#include "tst_statement.moc"
