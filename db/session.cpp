@@ -2,6 +2,7 @@
 
 #include "db/connections.h"
 #include "db/connstring.h"
+#include "db/datasource.h"
 #include "db/recordset.h"
 
 #include <QFile>
@@ -47,7 +48,8 @@ void Session::fillExamNames()
 
 void Session::buildSchoolConnString()
 {
-    SchoolConnString = schoolConnectionString(*this);
+    m_schoolConnection = schoolConnectionFor(*this);
+    SchoolConnString = m_schoolConnection.text();
 }
 
 void Session::LoadSchoolNumber()
@@ -56,17 +58,20 @@ void Session::LoadSchoolNumber()
     m_schoolError.clear();
     removeConnection(m_schoolName);
 
-    const QString problem = connectionStringProblem(SchoolConnString);
-    if (!problem.isEmpty()) {
-        m_schoolError = problem;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_schoolName);
+    m_schoolError = setUpOdbcConnection(db, m_schoolConnection);
+    if (!m_schoolError.isEmpty()) {
+        db = QSqlDatabase();
+        removeConnection(m_schoolName);
         return;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_schoolName);
-    db.setDatabaseName(qtOdbcDatabaseName(SchoolConnString));
     db.setConnectOptions(
         QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15"));
     if (!db.open()) {
+        // A driver's message may quote the connection attributes; the password never leaves.
         m_schoolError = db.lastError().text();
+        if (!DbPassword.isEmpty())
+            m_schoolError.replace(DbPassword, QStringLiteral("***"));
         return;
     }
     QString error;
