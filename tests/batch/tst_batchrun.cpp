@@ -326,7 +326,16 @@ void TestBatchRun::login_data()
     QTest::addColumn<QString>("variable"); // null: not set
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
 
+    const QByteArray missingInput =
+        "沒有讀到密碼: 標準輸入已關閉或是空的 (--password-stdin 讀取第一行)。\n"
+        "No password was read: standard input was closed or empty (--password-stdin reads its "
+        "first line).\n";
+    const QByteArray missingVariable =
+        "沒有密碼: 環境變數 EXAM_ASSISTANT_PASSWORD 未設定或是空的; 也可用 --password-stdin。\n"
+        "No password: the environment variable EXAM_ASSISTANT_PASSWORD is unset or empty; "
+        "--password-stdin reads it from standard input.\n";
     for (SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
         const QString k = schoolKindName(kind);
         auto row = [&](const char *tag) {
@@ -334,23 +343,32 @@ void TestBatchRun::login_data()
         };
         const QString admin = QStringLiteral("admin");
         *row("standard input") << k << admin << true << QByteArray("1234\n") << QString() << 0
-                               << ClassesDone;
+                               << ClassesDone << QByteArray();
         *row("environment") << k << admin << false << QByteArray() << QStringLiteral("1234") << 0
-                            << ClassesDone;
+                            << ClassesDone << QByteArray();
         *row("standard input before environment") << k << admin << true << QByteArray("1234\n")
-                                                  << QStringLiteral("9999") << 0 << ClassesDone;
+                                                  << QStringLiteral("9999") << 0 << ClassesDone << QByteArray();
         *row("blanks and case") << k << QStringLiteral(" Clerk ") << true << QByteArray(" abc \r\n")
-                                << QString() << 0 << ClassesDone;
+                                << QString() << 0 << ClassesDone << QByteArray();
         *row("null password, empty line") << k << QStringLiteral("guest") << true
-                                          << QByteArray("\n") << QString() << 0 << ClassesDone;
+                                          << QByteArray("\n") << QString() << 0 << ClassesDone << QByteArray();
         *row("wrong password") << k << admin << true << QByteArray("12345\n") << QString() << 3
-                               << WrongPassword;
+                               << WrongPassword << QByteArray();
         *row("wrong password in environment")
-            << k << admin << false << QByteArray() << QStringLiteral("4321") << 3 << WrongPassword;
+            << k << admin << false << QByteArray() << QStringLiteral("4321") << 3 << WrongPassword << QByteArray();
+        // A password that never came is told apart from a wrong one.
         *row("no password at all")
-            << k << admin << false << QByteArray() << QString() << 3 << WrongPassword;
+            << k << admin << false << QByteArray() << QString() << 3 << QByteArray() << missingVariable;
+        *row("empty variable")
+            << k << admin << false << QByteArray() << QStringLiteral("") << 3 << QByteArray()
+            << missingVariable;
+        *row("closed standard input")
+            << k << admin << true << QByteArray() << QString() << 3 << QByteArray() << missingInput;
+        *row("null password, nothing given")
+            << k << QStringLiteral("guest") << true << QByteArray() << QString() << 0 << ClassesDone
+            << QByteArray();
         *row("no such user") << k << QStringLiteral("nobody") << true << QByteArray("1234\n")
-                             << QString() << 3 << NoSuchUser;
+                             << QString() << 3 << NoSuchUser << QByteArray();
     }
 }
 
@@ -363,6 +381,7 @@ void TestBatchRun::login()
     QFETCH(QString, variable);
     QFETCH(int, status);
     QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
     MAKE_TERM(school);
     QVERIFY(addClass(*term->school, QStringLiteral("101"), QStringLiteral("一年一班")));
     QVERIFY(
@@ -377,7 +396,7 @@ void TestBatchRun::login()
                    variable.isNull() ? std::nullopt : std::optional<QString>(variable));
     QCOMPARE(run.out, out);
     QCOMPARE(run.status, status);
-    QVERIFY(run.err.isEmpty());
+    QCOMPARE(run.err, err);
     // Only a successful login reaches the transfer.
     const QString expectedClass = status == 0 ? QStringLiteral("101") : QStringLiteral("999");
     QCOMPARE(term->marking->rows(QStringLiteral("select class from class")),

@@ -73,6 +73,13 @@ void TestSession::markingFormat()
     QString error;
     QCOMPARE(session.openExamConnection(&error), opens);
     QVERIFY(!error.isEmpty());
+    if (format == int(MarkingFormat::Jet)) {
+        // Both Access drivers were tried, the 64-bit one first, and the message names them.
+        const qsizetype newer = error.indexOf(QStringLiteral("Microsoft Access Driver (*.mdb, *.accdb)"));
+        QVERIFY2(newer >= 0, qPrintable(error));
+        QVERIFY2(error.indexOf(QStringLiteral("Microsoft Access Driver (*.mdb)")) > newer,
+                 qPrintable(error));
+    }
 
     MarkingFolder marking;
     QCOMPARE(detectMarkingFormat(marking.markingFile()), MarkingFormat::Sqlite);
