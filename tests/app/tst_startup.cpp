@@ -218,6 +218,24 @@ private slots:
         QVERIFY(!p.window->isVisible());
     }
 
+    // A settings file that cannot be read is named, with the reason, before the program goes on
+    // with the defaults; it is not replaced by a first-run file.
+    void unreadableSettingsFileIsNamed()
+    {
+        MarkingFolder marking;
+        const QString iniFile = QDir(marking.path()).filePath(QStringLiteral("ASSISTANT.INI"));
+        QVERIFY(QDir().mkdir(iniFile));
+        Program p(marking.path());
+        p.messages.answers = {IdOk, IdNo};
+        QVERIFY(!p.window->Form_Load());
+        QVERIFY(p.messages.shown.size() >= 1);
+        QCOMPARE(p.messages.shown.first().text,
+                 QStringLiteral("無法讀取設定檔 %1 (不是一般檔案), 本次使用預設值!")
+                     .arg(QDir::toNativeSeparators(iniFile)));
+        QCOMPARE(p.messages.shown.first().flags, 64);
+        QVERIFY(QFileInfo(iniFile).isDir());
+    }
+
     void answeringNoEnds_data()
     {
         QTest::addColumn<QString>("reason");
