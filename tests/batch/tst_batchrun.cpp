@@ -166,6 +166,7 @@ private slots:
     void missingMarkingDatabase();
     void firstRunThenNoConnection();
     void connectionFailureKeepsPassword();
+    void unreadableSettingsNamed();
     void unreadableMarkingDatabase_data() { addSchoolKindRows(); }
     void unreadableMarkingDatabase();
     void login_data();
@@ -263,6 +264,27 @@ void TestBatchRun::firstRunThenNoConnection()
     QVERIFY(content.contains("SERVER=KVT5830"));
     QVERIFY(content.contains("SYEAR=94"));
     QVERIFY(content.contains("SEXAMNO=0"));
+}
+
+// A settings file that cannot be read is named, as the window version's box would, and the run
+// goes on with the defaults (which reach no school database here).
+void TestBatchRun::unreadableSettingsNamed()
+{
+    MarkingFolder marking;
+    QVERIFY(marking.isValid());
+    const QString ini = marking.path() + QStringLiteral("/ASSISTANT.INI");
+    QVERIFY(QDir().mkdir(ini));
+    const BatchResult run =
+        runProgram({QStringLiteral("--folder"), marking.path(), QStringLiteral("--user"),
+                    QStringLiteral("admin"), QStringLiteral("import-classes")},
+                   QByteArray(), QStringLiteral("1234"));
+    const QByteArray notice =
+        QStringLiteral("[64] 無法讀取設定檔 %1 (不是一般檔案), 本次使用預設值!\n\n")
+            .arg(QDir::toNativeSeparators(ini))
+            .toUtf8();
+    QVERIFY2(run.out.startsWith(notice), run.out.constData());
+    QCOMPARE(run.status, 3);
+    QVERIFY(QFileInfo(ini).isDir());
 }
 
 void TestBatchRun::connectionFailureKeepsPassword()
