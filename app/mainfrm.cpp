@@ -189,7 +189,9 @@ bool Mainfrm::Form_Load()
     s.SchoolYear = QStringLiteral("94");
     s.Semester = QStringLiteral("1");
     // A first-run write that fails leaves the first-run values in force for this run.
-    loadSettingsFile(s.settingsFile(), s);
+    const SettingsLoadResult loaded = loadSettingsFile(s.settingsFile(), s);
+    if (!loaded.notice.isEmpty())
+        m_messages.show(this, loaded.notice, MbInformation, windowTitle());
     QApplication::processEvents();
 
     int failures = 0;
@@ -201,8 +203,10 @@ bool Mainfrm::Form_Load()
             break;
         if (++failures == 5)
             return endProgram();
-        if (m_messages.show(this, texts::SchoolConnectFailed, MbYesNoExclamation, windowTitle()) !=
-            IdYes)
+        QString question = texts::SchoolConnectFailed;
+        if (!s.lastSchoolError().isEmpty())
+            question += texts::SchoolConnectReason.arg(s.lastSchoolError());
+        if (m_messages.show(this, question, MbYesNoExclamation, windowTitle()) != IdYes)
             return endProgram();
         showParameters(true);
     }

@@ -26,19 +26,17 @@ int usageError(QIODevice &errors, const QString &reason)
     return ExitUsage;
 }
 
-// A driver's message may quote the connection attributes; the password never leaves the program.
-QString withoutSecret(QString text, const QString &secret)
+// The password, or nothing when none was given: standard input closed or empty (no line at all),
+// or the variable unset or empty. An empty line is an empty password.
+std::optional<QString> readPassword(const BatchOptions &options,
+                                    const BatchEnvironment &environment, QIODevice &input,
+                                    QIODevice &errors)
 {
-    if (!secret.isEmpty())
-        text.replace(secret, QStringLiteral("***"));
-    return text;
-}
-
-QString readPassword(const BatchOptions &options, const BatchEnvironment &environment,
-                     QIODevice &input, QIODevice &errors)
-{
-    if (!options.passwordFromInput)
-        return environment.passwordVariable.value_or(QString());
+    if (!options.passwordFromInput) {
+        if (!environment.passwordVariable || environment.passwordVariable->isEmpty())
+            return std::nullopt;
+        return environment.passwordVariable;
+    }
     const bool prompt = environment.inputIsTerminal;
     if (prompt) {
         writeText(errors, texts::PasswordPrompt);
@@ -51,6 +49,8 @@ QString readPassword(const BatchOptions &options, const BatchEnvironment &enviro
             environment.setInputEcho(true);
         errors.write("\n");
     }
+    if (line.isEmpty())
+        return std::nullopt;
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     return QString::fromUtf8(line);
@@ -117,6 +117,8 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
         writeText(errors, texts::SettingsNotWritten.arg(
                               QDir::toNativeSeparators(session.settingsFile()), loaded.error));
     }
+    if (!loaded.notice.isEmpty())
+        ui.message(loaded.notice, MbInformation);
 
     session.buildSchoolConnString();
     session.LoadSchoolNumber();
@@ -124,8 +126,8 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
     if (!session.SchoolConnected) {
         ui.setQuestionAnswer(IdNo);
         ui.message(exam::texts::SchoolConnectFailed, MbYesNoExclamation);
-        writeText(errors, texts::SchoolReason.arg(
-                              withoutSecret(session.lastSchoolError(), session.DbPassword)));
+        // The session keeps the reason without the password.
+        writeText(errors, texts::SchoolReason.arg(session.lastSchoolError()));
         return ExitStartup;
     }
 
@@ -136,11 +138,17 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
         return ExitStartup;
     }
 
-    const QString password = readPassword(options, environment, input, errors);
+    const std::optional<QString> password = readPassword(options, environment, input, errors);
     LoginResult login;
     {
         std::optional<Recordset> accounts = openAccounts(session);
-        login = checkLogin(accounts, options.user, password);
+        login = checkLogin(accounts, options.user, password.value_or(QString()));
+    }
+    if (login == LoginResult::WrongPassword && !password) {
+        // An account without a password logs in with none; any other needs one that never came.
+        writeText(errors, options.passwordFromInput ? texts::PasswordMissingInput
+                                                    : texts::PasswordMissingVariable);
+        return ExitStartup;
     }
     if (login != LoginResult::Succeeded) {
         ui.message(loginMessage(login), MbOk);

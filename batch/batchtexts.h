@@ -113,6 +113,14 @@ inline const QString RosterModeElsewhere =
 
 // Notes on standard error
 inline const QString PasswordPrompt = QStringLiteral("密碼 / Password: ");
+inline const QString PasswordMissingInput = QStringLiteral(
+    "沒有讀到密碼: 標準輸入已關閉或是空的 (--password-stdin 讀取第一行)。\n"
+    "No password was read: standard input was closed or empty (--password-stdin reads its first "
+    "line).\n");
+inline const QString PasswordMissingVariable = QStringLiteral(
+    "沒有密碼: 環境變數 EXAM_ASSISTANT_PASSWORD 未設定或是空的; 也可用 --password-stdin。\n"
+    "No password: the environment variable EXAM_ASSISTANT_PASSWORD is unset or empty; "
+    "--password-stdin reads it from standard input.\n");
 inline const QString SchoolReason =
     QStringLiteral("校務行政資料庫連線失敗的原因 / Why the school database failed: %1\n");
 inline const QString SettingsNotWritten = QStringLiteral(

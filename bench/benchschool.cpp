@@ -1,7 +1,7 @@
 #include "bench/benchschool.h"
 
 #include "db/connections.h"
-#include "db/connstring.h"
+#include "db/datasource.h"
 #include "tools/devdata/devdata.h"
 
 #include <QCoreApplication>
@@ -18,14 +18,14 @@ QString nextConnectionName(const char *what)
     return uniqueConnectionName(QStringLiteral("bench-") + QLatin1String(what));
 }
 
-QString pgConnectionName(const DataSources &sources, const QString &database)
+void setUpPgConnection(QSqlDatabase &db, const DataSources &sources, const QString &database)
 {
     Settings s;
     s.ServerName = sources.pgDsn;
     s.DbUser = sources.pgUser;
     s.DbPassword = sources.pgPassword;
     s.DatabaseName = database;
-    return qtOdbcDatabaseName(schoolConnectionString(s));
+    setUpOdbcConnection(db, schoolConnectionFor(s));
 }
 
 // Runs one statement on the server's maintenance database (CREATE / DROP DATABASE).
@@ -35,7 +35,7 @@ bool execOnPgServer(const DataSources &sources, const QString &sql, QString *err
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        db.setDatabaseName(pgConnectionName(sources, QString()));
+        setUpPgConnection(db, sources, QString());
         if (db.open()) {
             QSqlQuery query(db);
             ok = query.exec(sql);
@@ -117,7 +117,7 @@ QSqlDatabase BenchSchool::openFillConnection(QString *error)
         db.setDatabaseName(m_sqliteFile);
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_connection);
-        db.setDatabaseName(pgConnectionName(m_sources, m_pgDatabase));
+        setUpPgConnection(db, m_sources, m_pgDatabase);
     }
     if (!db.open() && error)
         *error = db.lastError().text();

@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QVector>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -85,9 +87,13 @@ double peakMemoryMb()
             }
         }
     }
+#ifdef Q_OS_WIN
+    return 0; // not measured there
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0; // kB on Linux
+#endif
 }
 
 Timing measure(const Work &work, const Limits &limits)

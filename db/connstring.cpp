@@ -1,37 +1,139 @@
 #include "db/connstring.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 namespace exam {
 
-QString quoteOdbcValue(const QString &value)
+namespace {
+
+const QString FileDataSourceMark = QStringLiteral(".dsn");
+
+bool containsAny(const QString &value, QStringView characters)
 {
-    static const QString special = QStringLiteral(";{}= \t");
-    bool needsQuotes = false;
-    for (const QChar c : value) {
-        if (special.contains(c)) {
-            needsQuotes = true;
+    for (const QChar c : characters) {
+        if (value.contains(c))
+            return true;
+    }
+    return false;
+}
+
+// The driver-manager finds the data source by the plain "DSN=" value; braces around it make both
+// drivers ignore the data source's own entry. ODBC data-source names cannot hold these anyway.
+QString dataSourceProblem(const QString &dsn)
+{
+    if (containsAny(dsn, u";{}"))
+        return QStringLiteral("資料來源名稱「%1」含有 ; { } 等字元, ODBC 不接受這樣的名稱").arg(dsn);
+    return {};
+}
+
+QString semicolonProblem(const QString &what)
+{
+    return QStringLiteral("%1含有分號 (;), 這個 ODBC 驅動程式無法接受").arg(what);
+}
+
+// The SQLite3 driver takes the file name as it is, up to the next ';'. A name holding a ';' or a
+// character outside ASCII (which unixODBC's wide-to-narrow step for this narrow-only driver turns
+// into another byte) goes as a "file:" address instead, each such character percent-encoded:
+// SQLite decodes it back to exactly the same name.
+QString sqlitePathValue(const QString &path)
+{
+    bool plain = true;
+    for (const QChar c : path) {
+        if (c == QLatin1Char(';') || c.unicode() < 0x20 || c.unicode() > 0x7e) {
+            plain = false;
             break;
         }
     }
-    if (!needsQuotes)
-        return value;
+    if (plain)
+        return path;
+    QString address = QString::fromLatin1(
+        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(QUrl::FullyEncoded));
+    return address.replace(QLatin1Char(';'), QStringLiteral("%3B"));
+}
+
+} // namespace
+
+OdbcDialect dialectOfDriver(const QString &driver)
+{
+    if (driver.contains(QStringLiteral("sqlite"), Qt::CaseInsensitive))
+        return OdbcDialect::Sqlite3;
+    if (driver.contains(QStringLiteral("postgres"), Qt::CaseInsensitive) ||
+        driver.contains(QStringLiteral("psqlodbc"), Qt::CaseInsensitive))
+        return OdbcDialect::PostgreSql;
+    return OdbcDialect::Standard;
+}
+
+QString quoteOdbcValue(const QString &value)
+{
     QString quoted = value;
     quoted.replace(QLatin1Char('}'), QStringLiteral("}}"));
     return QLatin1Char('{') + quoted + QLatin1Char('}');
 }
 
-QString schoolConnectionString(const Settings &settings)
+OdbcConnectionText schoolConnection(const Settings &settings, OdbcDialect dialect)
 {
-    QString s = QStringLiteral("DSN=") + quoteOdbcValue(settings.ServerName) +
-                QStringLiteral(";UID=") + quoteOdbcValue(settings.DbUser) +
-                QStringLiteral(";PWD=") + quoteOdbcValue(settings.DbPassword);
-    if (!settings.DatabaseName.isEmpty())
-        s += QStringLiteral(";DATABASE=") + quoteOdbcValue(settings.DatabaseName);
-    return s;
+    OdbcConnectionText c;
+    c.problem = dataSourceProblem(settings.ServerName);
+    c.pieces << QStringLiteral("DSN=") + settings.ServerName;
+    const bool withCatalog = !settings.DatabaseName.isEmpty();
+    switch (dialect) {
+    case OdbcDialect::Standard:
+        c.pieces << QStringLiteral("UID=") + quoteOdbcValue(settings.DbUser)
+                 << QStringLiteral("PWD=") + quoteOdbcValue(settings.DbPassword);
+        if (withCatalog)
+            c.pieces << QStringLiteral("DATABASE=") + quoteOdbcValue(settings.DatabaseName);
+        break;
+    case OdbcDialect::PostgreSql:
+        if (c.problem.isEmpty() && settings.DbUser.contains(QLatin1Char(';')))
+            c.problem = semicolonProblem(QStringLiteral("資料庫使用者名稱"));
+        if (c.problem.isEmpty() && settings.DatabaseName.contains(QLatin1Char(';')))
+            c.problem = semicolonProblem(QStringLiteral("資料庫名稱"));
+        c.pieces << QStringLiteral("UID=") + settings.DbUser
+                 << QStringLiteral("PWD=") + quoteOdbcValue(settings.DbPassword);
+        if (withCatalog)
+            c.pieces << QStringLiteral("DATABASE=") + settings.DatabaseName;
+        break;
+    case OdbcDialect::Sqlite3:
+        // No user or password (the driver has no login, and a ';' in either could add a keyword);
+        // the empty "UID=" only gives a ".dsn" in the path a place to travel (see qtOdbcOpenArgs).
+        c.pieces << QStringLiteral("UID=");
+        if (withCatalog)
+            c.pieces << QStringLiteral("DATABASE=") + sqlitePathValue(settings.DatabaseName);
+        break;
+    }
+    return c;
+}
+
+QtOdbcOpenArgs qtOdbcOpenArgs(const QStringList &pieces)
+{
+    QtOdbcOpenArgs args;
+    if (pieces.isEmpty())
+        return args;
+    const QString &dataSource = pieces.first();
+    if (dataSource.contains(FileDataSourceMark, Qt::CaseInsensitive)) {
+        args.problem = QStringLiteral("資料來源名稱含有 \".dsn\", Qt 的 ODBC 驅動程式會把它當成檔案資料來源");
+        return args;
+    }
+    QString rest = pieces.mid(1).join(QLatin1Char(';'));
+    QString databaseName = dataSource;
+    if (rest.contains(FileDataSourceMark, Qt::CaseInsensitive)) {
+        // Everything after the data source goes in the user part, which Qt appends after ";UID=".
+        if (pieces.size() < 2 || !pieces.at(1).startsWith(QStringLiteral("UID="))) {
+            args.problem = QStringLiteral("連線字串無法完整交給 Qt 的 ODBC 驅動程式");
+            return args;
+        }
+        args.userName = rest.mid(4);
+    } else if (!rest.isEmpty()) {
+        databaseName += QLatin1Char(';') + rest;
+    }
+    args.databaseName = qtOdbcDatabaseName(databaseName);
+    return args;
 }
 
 QString connectionStringProblem(const QString &connectionString)
 {
-    if (connectionString.contains(QStringLiteral(".dsn"), Qt::CaseInsensitive))
+    if (connectionString.contains(FileDataSourceMark, Qt::CaseInsensitive))
         return QStringLiteral("連線設定中不可含有 \".dsn\"");
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "db/connections.h"
 #include "db/connstring.h"
+#include "db/datasource.h"
 #include "db/recordset.h"
 
 #include <QFile>
@@ -52,7 +53,8 @@ void Session::fillExamNames()
 
 void Session::buildSchoolConnString()
 {
-    SchoolConnString = schoolConnectionString(*this);
+    m_schoolConnection = schoolConnectionFor(*this);
+    SchoolConnString = m_schoolConnection.text();
 }
 
 void Session::LoadSchoolNumber()
@@ -61,17 +63,20 @@ void Session::LoadSchoolNumber()
     m_schoolError.clear();
     removeConnection(m_schoolName);
 
-    const QString problem = connectionStringProblem(SchoolConnString);
-    if (!problem.isEmpty()) {
-        m_schoolError = problem;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_schoolName);
+    m_schoolError = setUpOdbcConnection(db, m_schoolConnection);
+    if (!m_schoolError.isEmpty()) {
+        db = QSqlDatabase();
+        removeConnection(m_schoolName);
         return;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_schoolName);
-    db.setDatabaseName(qtOdbcDatabaseName(SchoolConnString));
     db.setConnectOptions(
         QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15"));
     if (!db.open()) {
+        // A driver's message may quote the connection attributes; the password never leaves.
         m_schoolError = db.lastError().text();
+        if (!DbPassword.isEmpty())
+            m_schoolError.replace(DbPassword, QStringLiteral("***"));
         return;
     }
     QString error;
@@ -103,17 +108,30 @@ bool Session::openExamConnection(QString *error)
     case MarkingFormat::Unknown:
         return fail(QStringLiteral("此檔案既不是 Access 資料庫, 也不是 SQLite 資料庫"));
     case MarkingFormat::Jet: {
-#ifdef Q_OS_WIN
-        ExamConnString = QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=") + path +
-                         QStringLiteral(";");
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_examName);
-        db.setDatabaseName(ExamConnString);
-        if (!db.open())
-            return fail(db.lastError().text());
-        return true;
-#else
-        return fail(QStringLiteral("Access 資料庫需要 Windows 的 Access ODBC 驅動程式才能開啟"));
-#endif
+        // A 64-bit program finds only the newer Access driver; a 32-bit one on an older system
+        // may find only the older. The first that opens the file is used.
+        const QStringList drivers = {QStringLiteral("Microsoft Access Driver (*.mdb, *.accdb)"),
+                                     QStringLiteral("Microsoft Access Driver (*.mdb)")};
+        QString reason;
+        for (const QString &driver : drivers) {
+            OdbcConnectionText connection;
+            connection.pieces << QStringLiteral("DRIVER={") + driver + QLatin1Char('}')
+                              << QStringLiteral("DBQ=") + quoteOdbcValue(path);
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_examName);
+            reason = setUpOdbcConnection(db, connection);
+            if (reason.isEmpty()) {
+                if (db.open()) {
+                    ExamConnString = connection.text();
+                    return true;
+                }
+                reason = db.lastError().text();
+            }
+            db = QSqlDatabase();
+            removeConnection(m_examName);
+        }
+        return fail(QStringLiteral("沒有可開啟此 Access 資料庫的 ODBC 驅動程式 (試過「%1」與「%2」), "
+                                   "請安裝 Microsoft Access Database Engine: %3")
+                        .arg(drivers.at(0), drivers.at(1), reason));
     }
     case MarkingFormat::Sqlite: {
         ExamConnString = path;

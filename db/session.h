@@ -2,6 +2,7 @@
 // One running program's state and its two connections. The GUI, the batch front-end, the tests
 // and the benchmark each create their own; nothing is global.
 #include "db/appstate.h"
+#include "db/connstring.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -25,11 +26,13 @@ public:
     // ExamNames(0..2) are filled by fillExamNames().
     void fillExamNames();
 
-    // Builds SchoolConnString from the current settings.
+    // Builds SchoolConnString from the current settings, each value in the form the data source's
+    // driver reads literally.
     void buildSchoolConnString();
 
-    // (Re)connects SchoolConnection from SchoolConnString, reads SchoolNo from basbas and sets
-    // SchoolConnected. Shows nothing; the reason of a failure is kept in lastSchoolError().
+    // (Re)connects SchoolConnection with what buildSchoolConnString prepared, reads SchoolNo from
+    // basbas and sets SchoolConnected. Shows nothing; the reason of a failure (the driver's text,
+    // or why the settings cannot be sent) is kept in lastSchoolError(), without the password.
     void LoadSchoolNumber();
     QString lastSchoolError() const { return m_schoolError; }
 
@@ -53,6 +56,7 @@ private:
     QString m_schoolName; // Qt connection names, unique per session
     QString m_examName;
     QString m_schoolError;
+    OdbcConnectionText m_schoolConnection;
 };
 
 } // namespace exam

@@ -70,12 +70,15 @@ exam_pg_stop() {
 
 # exam_write_odbc_ini FILE: the project's data sources. unixODBC reads them through ODBCINI.
 #   exam_sqlite  the SQLite3 ODBC driver; the database file is named as the catalog
+#   exam sqlite  the same, under a name with a blank (as Windows users name their sources)
 #   exam_pg      the PostgreSQL Unicode driver, on the test server (when one runs)
 exam_write_odbc_ini() {
     local file=$1
     mkdir -p "$(dirname "$file")"
     {
         printf '[exam_sqlite]\nDriver=SQLite3\nDescription=School database (SQLite)\n'
+        printf 'Timeout=2000\nNoWCHAR=0\n\n'
+        printf '[exam sqlite]\nDriver=SQLite3\nDescription=School database (SQLite)\n'
         printf 'Timeout=2000\nNoWCHAR=0\n\n'
         if [[ -n "${EXAM_PG_PORT:-}" ]]; then
             printf '[exam_pg]\nDriver=PostgreSQL Unicode\nDescription=School database (PostgreSQL)\n'

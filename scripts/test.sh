@@ -14,7 +14,7 @@ trap exam_pg_stop EXIT
 exam_pg_start "$(mktemp -d /tmp/exam-pg.XXXXXX)"
 exam_write_odbc_ini "$BUILD/odbc/odbc.ini"
 export EXAM_TEST_PG_DSN=exam_pg EXAM_TEST_PG_USER=exam EXAM_TEST_PG_PASSWORD=$EXAM_PG_PASSWORD
-export EXAM_TEST_SQLITE_DSN=exam_sqlite
+export EXAM_TEST_SQLITE_DSN=exam_sqlite EXAM_TEST_SQLITE_BLANK_DSN='exam sqlite'
 
 exam_log "running the tests"
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)"

@@ -3,9 +3,13 @@
 #include "settings/cp950.h"
 #include "transfer/texts.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace exam {
 namespace {
@@ -205,15 +209,37 @@ bool IniDocument::setValue(const QString &section, const QString &key, const QSt
     return true;
 }
 
-IniDocument readIniFile(const QString &fileName, bool *exists)
+IniDocument readIniFile(const QString &fileName, bool *exists, QString *problem)
 {
-    QFile file(fileName);
-    const bool found = file.exists();
+    const QFileInfo info(fileName);
+    const bool found = info.exists();
     if (exists)
         *exists = found;
-    if (!found || !file.open(QIODevice::ReadOnly))
+    if (!found)
         return IniDocument();
-    return IniDocument(file.readAll());
+    const QString shownName = QDir::toNativeSeparators(fileName);
+    if (!info.isFile()) {
+        setError(problem, texts::SettingsNotRead.arg(shownName, texts::NotARegularFile));
+        return IniDocument();
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(problem, texts::SettingsNotRead.arg(shownName, file.errorString()));
+        return IniDocument();
+    }
+    QByteArray bytes = file.read(MaxIniFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        setError(problem, texts::SettingsNotRead.arg(shownName, file.errorString()));
+        return IniDocument();
+    }
+    if (bytes.size() > MaxIniFileBytes) {
+        // A line cut at the limit could give a key a wrong value: read whole lines only.
+        bytes.truncate(MaxIniFileBytes);
+        const qsizetype lastBreak = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
+        bytes.truncate(lastBreak + 1);
+        setError(problem, texts::SettingsTooLarge.arg(shownName));
+    }
+    return IniDocument(bytes);
 }
 
 bool writeIniEntries(const QString &fileName, const QString &section,
@@ -223,6 +249,17 @@ bool writeIniEntries(const QString &fileName, const QString &section,
     QByteArray old;
     QFile existing(fileName);
     if (existing.exists()) {
+        // Never open a pipe or a device (the program would wait), nor rewrite a file that was
+        // only read in part at start-up.
+        const QFileInfo info(fileName);
+        if (!info.isFile()) {
+            setError(error, texts::SettingsReadFailed.arg(texts::NotARegularFile));
+            return false;
+        }
+        if (info.size() > MaxIniFileBytes) {
+            setError(error, texts::SettingsReadFailed.arg(texts::FileTooLarge));
+            return false;
+        }
         if (!existing.open(QIODevice::ReadOnly)) {
             setError(error, texts::SettingsReadFailed.arg(existing.errorString()));
             return false;

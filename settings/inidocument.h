@@ -50,8 +50,14 @@ private:
     bool m_utf8 = false; // a UTF-8 byte-order mark: the file was saved as UTF-8
 };
 
-// Reads `fileName` (a missing or unreadable file reads as empty; `exists` tells which).
-IniDocument readIniFile(const QString &fileName, bool *exists = nullptr);
+// The most of a settings file that is read: a real one holds eleven short keys.
+constexpr qint64 MaxIniFileBytes = 1 << 20;
+
+// Reads `fileName` (a missing or unreadable file reads as empty; `exists` tells which). Only a
+// regular file is opened, so that a pipe or a device never makes the program wait; of a larger
+// file only the whole lines in its first MaxIniFileBytes are read. `problem` receives the text
+// for the user when the file was not read in full.
+IniDocument readIniFile(const QString &fileName, bool *exists = nullptr, QString *problem = nullptr);
 
 // StringFormINI on a file already read, for looking up several keys of one file.
 QString StringFormINI(const IniDocument &document, const QString &section, const QString &key,

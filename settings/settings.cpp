@@ -48,10 +48,10 @@ Settings firstRunSettings()
     return s;
 }
 
-Settings readSettings(const QString &fileName)
+Settings readSettings(const QString &fileName, QString *problem)
 {
     // The file is read once and every key looked up in it, with each key's read default.
-    const IniDocument document = readIniFile(fileName);
+    const IniDocument document = readIniFile(fileName, nullptr, problem);
     auto read = [&](const char *key, const QString &defaultValue) {
         return StringFormINI(document, Section, QLatin1String(key), defaultValue);
     };
@@ -75,7 +75,7 @@ SettingsLoadResult loadSettingsFile(const QString &fileName, Settings &settings)
 {
     SettingsLoadResult result;
     if (QFileInfo::exists(fileName)) {
-        settings = readSettings(fileName);
+        settings = readSettings(fileName, &result.notice);
         return result;
     }
     result.firstRun = true;

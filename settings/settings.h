@@ -24,6 +24,7 @@ struct SettingsLoadResult
     bool ok = true;        // false only when a first-run write failed
     bool firstRun = false; // the file was missing and has been written
     QString error;         // why the write failed, for the user
+    QString notice;        // the file was read in part or not at all: the text for the user
 };
 
 // Start-up loading: writes the first-run values when the file is missing, otherwise reads every

@@ -2,6 +2,7 @@
 
 #include "db/recordset.h"
 #include "db/session.h"
+#include "db/sourcetext.h"
 #include "db/statement.h"
 #include "settings/numeric.h"
 #include "transfer/examdata.h"
@@ -42,7 +43,10 @@ int writeRows(TransferRun &run, QSqlDatabase exam, const ImportPass &pass, Recor
     run.startPass(source.RecordCount());
     for (source.MoveFirst(); !source.atEnd(); source.MoveNext()) {
         values.clear();
-        if (pass.rowValues(source, values))
+        // A source text that cannot be stored unchanged refuses its row rather than arrive cut.
+        if (!sourceRowProblem(source).isEmpty())
+            writer.refuse();
+        else if (pass.rowValues(source, values))
             writer.insert(values);
         run.step();
     }

@@ -47,6 +47,8 @@ public:
     bool insert(const QVariantList &values);
     // Executes a statement of its own on the marking database; its failure is ignored.
     void execute(const QString &sql);
+    // Counts a row that is refused before it reaches the marking database.
+    void refuse() { ++m_refused; }
     int refused() const { return m_refused; }
 
 private:

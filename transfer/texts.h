@@ -9,6 +9,8 @@ inline const QString NoMarkingDatabase = QStringLiteral(
     "請將小幫手程式放在電腦閱卷系統的資料夾下, 必須有 Access 資料庫檔 Exam.mdb!");
 inline const QString SchoolConnectFailed = QStringLiteral(
     "無法與校務行政資料庫伺服器連結,選擇[是]重新設定參數;選擇[否]結束離開!");
+// Put under SchoolConnectFailed in the same box: %1 the driver's reason (never the password)
+inline const QString SchoolConnectReason = QStringLiteral("\r\n\r\n原因: %1");
 // %1 the file, %2 the driver's reason
 inline const QString MarkingOpenFailed = QStringLiteral("無法開啟閱卷資料庫 %1!\r\n%2");
 inline const QString SettingsWriteFailed = QStringLiteral(
@@ -21,6 +23,13 @@ inline const QString SettingsUnencodable =
     QStringLiteral("%1 的內容有無法以 Big5 字碼儲存的字元「%2」");
 inline const QString SettingsLineBreak = QStringLiteral("%1 的內容不可包含換行字元");
 inline const QString SettingsBadName = QStringLiteral("設定檔的區段或項目名稱不正確: %1");
+// The settings file at start-up, read in part or not at all: %1 the file, %2 the reason
+inline const QString SettingsTooLarge = QStringLiteral(
+    "設定檔 %1 超過 1 MiB, 只讀取了前 1 MiB 的內容, 其餘設定使用預設值!");
+inline const QString SettingsNotRead =
+    QStringLiteral("無法讀取設定檔 %1 (%2), 本次使用預設值!");
+inline const QString NotARegularFile = QStringLiteral("不是一般檔案");
+inline const QString FileTooLarge = QStringLiteral("檔案超過 1 MiB");
 
 // --- Login (title "登入") ---------------------------------------------------------------------
 inline const QString LoginTitle = QStringLiteral("登入");

@@ -24,6 +24,15 @@ using namespace exam::test;
 
 namespace {
 
+// The message texts without the driver's reason that a connection question carries under it.
+QStringList questionsOf(const QStringList &texts)
+{
+    QStringList questions;
+    for (const QString &t : texts)
+        questions << t.section(QStringLiteral("\r\n\r\n原因: "), 0, 0);
+    return questions;
+}
+
 const QString NoSuchSource = QStringLiteral("exam_no_such_source");
 
 struct Program
@@ -174,7 +183,7 @@ private slots:
         QVERIFY(!loadSettingsFile(iniFile, written).firstRun);
         QCOMPARE(written.ServerName, QStringLiteral("KVT5830"));
         QCOMPARE(written.AdminPassword, QStringLiteral("5209"));
-        QCOMPARE(p.messages.texts(),
+        QCOMPARE(questionsOf(p.messages.texts()),
                  (QStringList{texts::SchoolConnectFailed, texts::SchoolConnectFailed}));
     }
 
@@ -199,7 +208,7 @@ private slots:
 
         QCOMPARE(p.messages.shown.size(), 4);
         for (const auto &box : p.messages.shown) {
-            QCOMPARE(box.text, texts::SchoolConnectFailed);
+            QCOMPARE(questionsOf({box.text}), QStringList{texts::SchoolConnectFailed});
             QCOMPARE(box.flags, 52);
             QCOMPARE(box.title, QStringLiteral("小幫手"));
         }
@@ -209,17 +218,40 @@ private slots:
         QVERIFY(!p.window->isVisible());
     }
 
+    // A settings file that cannot be read is named, with the reason, before the program goes on
+    // with the defaults; it is not replaced by a first-run file.
+    void unreadableSettingsFileIsNamed()
+    {
+        MarkingFolder marking;
+        const QString iniFile = QDir(marking.path()).filePath(QStringLiteral("ASSISTANT.INI"));
+        QVERIFY(QDir().mkdir(iniFile));
+        Program p(marking.path());
+        p.messages.answers = {IdOk, IdNo};
+        QVERIFY(!p.window->Form_Load());
+        QVERIFY(p.messages.shown.size() >= 1);
+        QCOMPARE(p.messages.shown.first().text,
+                 QStringLiteral("無法讀取設定檔 %1 (不是一般檔案), 本次使用預設值!")
+                     .arg(QDir::toNativeSeparators(iniFile)));
+        QCOMPARE(p.messages.shown.first().flags, 64);
+        QVERIFY(QFileInfo(iniFile).isDir());
+    }
+
     void answeringNoEnds_data()
     {
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unknown data source") << QStringLiteral("dsn");
-        QTest::newRow("wrong password") << QStringLiteral("password");
-        QTest::newRow("no basbas table") << QStringLiteral("basbas");
+        QTest::addColumn<QString>("driverSays");
+        QTest::newRow("unknown data source") << QStringLiteral("dsn")
+                                             << QStringLiteral("Data source name not found");
+        QTest::newRow("wrong password") << QStringLiteral("password")
+                                        << QStringLiteral("password authentication failed");
+        QTest::newRow("no basbas table") << QStringLiteral("basbas")
+                                         << QStringLiteral("no such table: basbas");
     }
 
     void answeringNoEnds()
     {
         QFETCH(QString, reason);
+        QFETCH(QString, driverSays);
         MarkingFolder marking;
         std::unique_ptr<SchoolDb> db;
         Settings settings = unreachableSettings();
@@ -238,7 +270,14 @@ private slots:
         Program p(marking.path());
         p.messages.answers = {IdNo};
         QVERIFY(!p.window->Form_Load());
-        QCOMPARE(p.messages.texts(), QStringList{texts::SchoolConnectFailed});
+        // The driver's reason stands under the unchanged question, in the same box.
+        QCOMPARE(p.messages.shown.size(), 1);
+        const QString text = p.messages.shown.first().text;
+        const QString question = QStringLiteral(
+            "無法與校務行政資料庫伺服器連結,選擇[是]重新設定參數;選擇[否]結束離開!\r\n\r\n原因: ");
+        QVERIFY2(text.startsWith(question), qPrintable(text));
+        QVERIFY2(text.contains(driverSays), qPrintable(text));
+        QCOMPARE(p.messages.shown.first().flags, 52);
         QVERIFY(p.dialogs.shown.isEmpty());
         QVERIFY(!p.window->isVisible());
     }
@@ -276,7 +315,7 @@ private slots:
         });
         QVERIFY(p.window->Form_Load());
 
-        QCOMPARE(p.messages.texts(), QStringList{texts::SchoolConnectFailed});
+        QCOMPARE(questionsOf(p.messages.texts()), QStringList{texts::SchoolConnectFailed});
         QCOMPARE(p.dialogs.shown,
                  (QStringList{QStringLiteral("frmPara"), QStringLiteral("frmLogin2")}));
         QVERIFY(visibleDuringLogin);

@@ -166,6 +166,7 @@ private slots:
     void missingMarkingDatabase();
     void firstRunThenNoConnection();
     void connectionFailureKeepsPassword();
+    void unreadableSettingsNamed();
     void unreadableMarkingDatabase_data() { addSchoolKindRows(); }
     void unreadableMarkingDatabase();
     void login_data();
@@ -265,6 +266,27 @@ void TestBatchRun::firstRunThenNoConnection()
     QVERIFY(content.contains("SEXAMNO=0"));
 }
 
+// A settings file that cannot be read is named, as the window version's box would, and the run
+// goes on with the defaults (which reach no school database here).
+void TestBatchRun::unreadableSettingsNamed()
+{
+    MarkingFolder marking;
+    QVERIFY(marking.isValid());
+    const QString ini = marking.path() + QStringLiteral("/ASSISTANT.INI");
+    QVERIFY(QDir().mkdir(ini));
+    const BatchResult run =
+        runProgram({QStringLiteral("--folder"), marking.path(), QStringLiteral("--user"),
+                    QStringLiteral("admin"), QStringLiteral("import-classes")},
+                   QByteArray(), QStringLiteral("1234"));
+    const QByteArray notice =
+        QStringLiteral("[64] 無法讀取設定檔 %1 (不是一般檔案), 本次使用預設值!\n\n")
+            .arg(QDir::toNativeSeparators(ini))
+            .toUtf8();
+    QVERIFY2(run.out.startsWith(notice), run.out.constData());
+    QCOMPARE(run.status, 3);
+    QVERIFY(QFileInfo(ini).isDir());
+}
+
 void TestBatchRun::connectionFailureKeepsPassword()
 {
     MarkingFolder marking;
@@ -326,7 +348,16 @@ void TestBatchRun::login_data()
     QTest::addColumn<QString>("variable"); // null: not set
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
 
+    const QByteArray missingInput =
+        "沒有讀到密碼: 標準輸入已關閉或是空的 (--password-stdin 讀取第一行)。\n"
+        "No password was read: standard input was closed or empty (--password-stdin reads its "
+        "first line).\n";
+    const QByteArray missingVariable =
+        "沒有密碼: 環境變數 EXAM_ASSISTANT_PASSWORD 未設定或是空的; 也可用 --password-stdin。\n"
+        "No password: the environment variable EXAM_ASSISTANT_PASSWORD is unset or empty; "
+        "--password-stdin reads it from standard input.\n";
     for (SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
         const QString k = schoolKindName(kind);
         auto row = [&](const char *tag) {
@@ -334,23 +365,32 @@ void TestBatchRun::login_data()
         };
         const QString admin = QStringLiteral("admin");
         *row("standard input") << k << admin << true << QByteArray("1234\n") << QString() << 0
-                               << ClassesDone;
+                               << ClassesDone << QByteArray();
         *row("environment") << k << admin << false << QByteArray() << QStringLiteral("1234") << 0
-                            << ClassesDone;
+                            << ClassesDone << QByteArray();
         *row("standard input before environment") << k << admin << true << QByteArray("1234\n")
-                                                  << QStringLiteral("9999") << 0 << ClassesDone;
+                                                  << QStringLiteral("9999") << 0 << ClassesDone << QByteArray();
         *row("blanks and case") << k << QStringLiteral(" Clerk ") << true << QByteArray(" abc \r\n")
-                                << QString() << 0 << ClassesDone;
+                                << QString() << 0 << ClassesDone << QByteArray();
         *row("null password, empty line") << k << QStringLiteral("guest") << true
-                                          << QByteArray("\n") << QString() << 0 << ClassesDone;
+                                          << QByteArray("\n") << QString() << 0 << ClassesDone << QByteArray();
         *row("wrong password") << k << admin << true << QByteArray("12345\n") << QString() << 3
-                               << WrongPassword;
+                               << WrongPassword << QByteArray();
         *row("wrong password in environment")
-            << k << admin << false << QByteArray() << QStringLiteral("4321") << 3 << WrongPassword;
+            << k << admin << false << QByteArray() << QStringLiteral("4321") << 3 << WrongPassword << QByteArray();
+        // A password that never came is told apart from a wrong one.
         *row("no password at all")
-            << k << admin << false << QByteArray() << QString() << 3 << WrongPassword;
+            << k << admin << false << QByteArray() << QString() << 3 << QByteArray() << missingVariable;
+        *row("empty variable")
+            << k << admin << false << QByteArray() << QStringLiteral("") << 3 << QByteArray()
+            << missingVariable;
+        *row("closed standard input")
+            << k << admin << true << QByteArray() << QString() << 3 << QByteArray() << missingInput;
+        *row("null password, nothing given")
+            << k << QStringLiteral("guest") << true << QByteArray() << QString() << 0 << ClassesDone
+            << QByteArray();
         *row("no such user") << k << QStringLiteral("nobody") << true << QByteArray("1234\n")
-                             << QString() << 3 << NoSuchUser;
+                             << QString() << 3 << NoSuchUser << QByteArray();
     }
 }
 
@@ -363,6 +403,7 @@ void TestBatchRun::login()
     QFETCH(QString, variable);
     QFETCH(int, status);
     QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
     MAKE_TERM(school);
     QVERIFY(addClass(*term->school, QStringLiteral("101"), QStringLiteral("一年一班")));
     QVERIFY(
@@ -377,7 +418,7 @@ void TestBatchRun::login()
                    variable.isNull() ? std::nullopt : std::optional<QString>(variable));
     QCOMPARE(run.out, out);
     QCOMPARE(run.status, status);
-    QVERIFY(run.err.isEmpty());
+    QCOMPARE(run.err, err);
     // Only a successful login reaches the transfer.
     const QString expectedClass = status == 0 ? QStringLiteral("101") : QStringLiteral("999");
     QCOMPARE(term->marking->rows(QStringLiteral("select class from class")),

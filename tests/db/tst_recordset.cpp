@@ -1,4 +1,5 @@
 #include "db/recordset.h"
+#include "db/sourcetext.h"
 #include "db/statement.h"
 #include "tests/support/testsupport.h"
 
@@ -23,6 +24,8 @@ private slots:
     void findKeepsRowOrder();
     void findOnLargeSnapshot();
     void transactionRollsBack();
+    void sourceTexts_data();
+    void sourceTexts();
 
 private:
     std::unique_ptr<SchoolDb> makeSchool();
@@ -207,6 +210,39 @@ void TestRecordset::transactionRollsBack()
     QVERIFY(!execute(marking.db(), QStringLiteral("insert into class(class) values (?)"),
                      {QStringLiteral("1011")}, &error)); // wider than the column
     QVERIFY(!error.isEmpty());
+}
+
+void TestRecordset::sourceTexts_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("plain") << QVariant(QStringLiteral("00123")) << QString();
+    QTest::newRow("null") << QVariant() << QString();
+    QTest::newRow("number") << QVariant(12.5) << QString();
+    QTest::newRow("chinese and a pair") << QVariant(QStringLiteral("王小明\U0002000B")) << QString();
+    QTest::newRow("nul inside") << QVariant(QStringLiteral("001") + QChar(0) + QStringLiteral("23"))
+                                << QStringLiteral("含有 NUL 字元 (第 4 個字)");
+    QTest::newRow("nul at the end") << QVariant(QStringLiteral("001") + QChar(0))
+                                    << QStringLiteral("含有 NUL 字元 (第 4 個字)");
+    QTest::newRow("lone high surrogate")
+        << QVariant(QStringLiteral("01") + QChar(0xD800) + QStringLiteral("2"))
+        << QStringLiteral("含有不成對的 UTF-16 代理字元 (第 3 個字)");
+    QTest::newRow("lone low surrogate at the start")
+        << QVariant(QString(QChar(0xDC00)) + QStringLiteral("a"))
+        << QStringLiteral("含有不成對的 UTF-16 代理字元 (第 1 個字)");
+    QTest::newRow("high surrogate at the end") << QVariant(QStringLiteral("a") + QChar(0xDBFF))
+                                               << QStringLiteral("含有不成對的 UTF-16 代理字元 (第 2 個字)");
+}
+
+// A source text that would be stored altered or cut short is recognised, and its row named by
+// the column.
+void TestRecordset::sourceTexts()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, problem);
+    QCOMPARE(sourceTextProblem(value), problem);
+    Recordset rows({QStringLiteral("stdno")}, {{value}});
+    QCOMPARE(sourceRowProblem(rows), problem.isEmpty() ? problem : QStringLiteral("stdno ") + problem);
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)

@@ -1,8 +1,13 @@
+#include "db/connections.h"
+#include "db/datasource.h"
 #include "db/login.h"
 #include "db/session.h"
 #include "tests/support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace exam;
@@ -16,12 +21,20 @@ private slots:
     void markingFormat();
     void schoolNumber_data() { addSchoolKindRows(); }
     void schoolNumber();
+    void pgValuesArrive_data();
+    void pgValuesArrive();
+    void sqlitePathArrives_data();
+    void sqlitePathArrives();
     void unreachableSchool_data();
     void unreachableSchool();
     void login_data();
     void login();
     void loginWithoutAccounts();
     void stateHelpers();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<SchoolDb> m_pg;
 };
 
 static void writeFile(const QString &path, const QByteArray &bytes)
@@ -60,6 +73,13 @@ void TestSession::markingFormat()
     QString error;
     QCOMPARE(session.openExamConnection(&error), opens);
     QVERIFY(!error.isEmpty());
+    if (format == int(MarkingFormat::Jet)) {
+        // Both Access drivers were tried, the 64-bit one first, and the message names them.
+        const qsizetype newer = error.indexOf(QStringLiteral("Microsoft Access Driver (*.mdb, *.accdb)"));
+        QVERIFY2(newer >= 0, qPrintable(error));
+        QVERIFY2(error.indexOf(QStringLiteral("Microsoft Access Driver (*.mdb)")) > newer,
+                 qPrintable(error));
+    }
 
     MarkingFolder marking;
     QCOMPARE(detectMarkingFormat(marking.markingFile()), MarkingFormat::Sqlite);
@@ -88,6 +108,160 @@ void TestSession::schoolNumber()
     session.LoadSchoolNumber();
     QVERIFY(session.SchoolConnected);
     QCOMPARE(session.SchoolNo, QStringLiteral("064601"));
+}
+
+// Runs a statement that the server builds from bound values (names and passwords cannot be
+// bound in DDL, so format() quotes them on the server).
+static bool execFormatted(QSqlDatabase db, const QString &format, const QVariantList &values)
+{
+    QSqlQuery build(db);
+    build.prepare(QStringLiteral("SELECT format(") + format + QStringLiteral(")"));
+    for (const QVariant &v : values)
+        build.addBindValue(v);
+    if (!build.exec() || !build.next()) {
+        qWarning().noquote() << build.lastError().text();
+        return false;
+    }
+    const QString sql = build.value(0).toString();
+    build.finish();
+    QSqlQuery run(db);
+    if (!run.exec(sql)) {
+        qWarning().noquote() << run.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void TestSession::pgValuesArrive_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("catalog"); // empty: the fixture's database
+    QTest::newRow("plus") << "exam_v1" << "a+b" << "";
+    QTest::newRow("percent") << "exam_v2" << "100%" << "";
+    QTest::newRow("percent escape") << "exam_v3" << "%41" << "";
+    QTest::newRow("separators and braces") << "exam_v4" << "p;w{d}}x=y" << "";
+    QTest::newRow("blanks and chinese") << "exam_v5" << QStringLiteral(" 校務 密碼 ") << "";
+    QTest::newRow("file data source mark") << "exam_v6" << "x.DSN" << "";
+    QTest::newRow("quotes") << "exam_v7" << "\"q'" << "";
+    QTest::newRow("user with every class but ';'")
+        << QStringLiteral("校 u=v{w}+%'\".dsn") << "pw" << "";
+    QTest::newRow("catalog with every class but ';'")
+        << "exam_v9" << "k" << QStringLiteral("校務 db{1}=+%'\".dsn");
+}
+
+// Each value reaches the PostgreSQL driver byte for byte: the server (scram logins) takes the
+// password, and reports the user and database it was given.
+void TestSession::pgValuesArrive()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, catalog);
+    if (!m_pg) {
+        QString whyNot;
+        m_pg = SchoolDb::create(SchoolKind::Postgres, &whyNot);
+        if (!m_pg)
+            QSKIP(qPrintable(whyNot));
+        QVERIFY(m_pg->exec(QStringLiteral("GRANT SELECT ON basbas TO PUBLIC")));
+        QVERIFY(m_pg->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},
+                             {QStringLiteral("064601")}));
+    }
+    QVERIFY(execFormatted(m_pg->db(), QStringLiteral("'CREATE ROLE %I LOGIN PASSWORD %L', ?, ?"),
+                          {user, password}));
+    const Settings fixture = m_pg->connectionSettings();
+    if (!catalog.isEmpty()) {
+        QVERIFY(execFormatted(m_pg->db(), QStringLiteral("'CREATE DATABASE %I', ?"), {catalog}));
+        // The administrator reaches the new catalog the same way, and gives it its basbas.
+        Settings admin = fixture;
+        admin.DatabaseName = catalog;
+        const QString name = uniqueConnectionName(QStringLiteral("catalog-admin"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+            QCOMPARE(setUpOdbcConnection(db, schoolConnectionFor(admin)), QString());
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE basbas (schno varchar(6))")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO basbas VALUES ('064601')")));
+            QVERIFY(q.exec(QStringLiteral("GRANT SELECT ON basbas TO PUBLIC")));
+        }
+        removeConnection(name);
+    }
+    auto dropAll = qScopeGuard([&] {
+        if (!catalog.isEmpty())
+            execFormatted(m_pg->db(), QStringLiteral("'DROP DATABASE %I WITH (FORCE)', ?"), {catalog});
+        execFormatted(m_pg->db(), QStringLiteral("'DROP ROLE %I', ?"), {user});
+    });
+
+    Session session;
+    session.ServerName = fixture.ServerName;
+    session.DatabaseName = catalog.isEmpty() ? fixture.DatabaseName : catalog;
+    session.DbUser = user;
+    session.DbPassword = password;
+    session.buildSchoolConnString();
+    session.LoadSchoolNumber();
+    QVERIFY2(session.SchoolConnected, qPrintable(session.lastSchoolError()));
+    QCOMPARE(session.SchoolNo, QStringLiteral("064601"));
+    {
+        QSqlQuery q(session.SchoolConnection());
+        QVERIFY(q.exec(QStringLiteral("SELECT current_user, current_database()")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), user);
+        QCOMPARE(q.value(1).toString(), session.DatabaseName);
+    }
+    session.closeConnections();
+
+    // One character more is refused by the server: the password was really checked.
+    session.DbPassword += QLatin1Char('x');
+    session.buildSchoolConnString();
+    session.LoadSchoolNumber();
+    QVERIFY(!session.SchoolConnected);
+    QVERIFY2(session.lastSchoolError().contains(QStringLiteral("password authentication failed")),
+             qPrintable(session.lastSchoolError()));
+}
+
+void TestSession::sqlitePathArrives_data()
+{
+    QTest::addColumn<QString>("dsnVariable");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("blank and chinese") << "EXAM_TEST_SQLITE_DSN" << QStringLiteral("閱卷 系統");
+    QTest::newRow("every class but ';', data source named with a blank")
+        << "EXAM_TEST_SQLITE_BLANK_DSN" << QStringLiteral("閱卷 系統/{a}=b+%'\" x.dsn");
+    QTest::newRow("semicolon") << "EXAM_TEST_SQLITE_DSN" << QStringLiteral("a;DATABASE=b");
+}
+
+// The SQLite3 driver opens exactly the file named as the catalog; the user and password it has no
+// use for cannot add a keyword.
+void TestSession::sqlitePathArrives()
+{
+    QFETCH(QString, dsnVariable);
+    QFETCH(QString, folder);
+    if (qEnvironmentVariableIsEmpty("EXAM_TEST_SQLITE_DSN"))
+        QSKIP("no ODBC data sources: run under scripts/with-test-env.sh");
+    const QString dsn = qEnvironmentVariable(qPrintable(dsnVariable));
+    QVERIFY2(!dsn.isEmpty(), qPrintable(dsnVariable + QStringLiteral(" is not set")));
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    const QString file = QDir(dir.path()).filePath(folder + QStringLiteral("/school.db"));
+    const QString name = uniqueConnectionName(QStringLiteral("sqlite-school"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE basbas (schno varchar(6))")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO basbas VALUES ('777001')")));
+    }
+    removeConnection(name);
+
+    Session session;
+    session.ServerName = dsn;
+    session.DatabaseName = file;
+    session.DbUser = QStringLiteral("u;DATABASE=/nowhere.db");
+    session.DbPassword = QStringLiteral("p;LoadExt=/nowhere.so");
+    session.buildSchoolConnString();
+    session.LoadSchoolNumber();
+    QVERIFY2(session.SchoolConnected, qPrintable(session.lastSchoolError()));
+    QCOMPARE(session.SchoolNo, QStringLiteral("777001"));
 }
 
 void TestSession::unreachableSchool_data()
@@ -170,6 +344,11 @@ void TestSession::stateHelpers()
         s.ExamNo = QString::fromLatin1(no);
         QVERIFY2(!s.examChosen(), no);
     }
+}
+
+void TestSession::cleanupTestCase()
+{
+    m_pg.reset();
 }
 
 QTEST_GUILESS_MAIN(TestSession)

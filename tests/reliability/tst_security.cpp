@@ -319,11 +319,12 @@ private slots:
     {
         QFETCH(QString, value);
         Settings s;
-        s.ServerName = value;
+        s.ServerName = QStringLiteral("school");
         s.DbUser = value;
         s.DbPassword = value;
         s.DatabaseName = value;
-        const QString text = schoolConnectionString(s);
+        // A driver that follows the ODBC grammar gets every value braced.
+        const QString text = schoolConnection(s, OdbcDialect::Standard).text();
         // Parse as the driver manager does: key=value pairs split at ';', a value in braces runs to
         // the closing brace, "}}" standing for one brace.
         QMap<QString, QString> keys;
@@ -362,8 +363,15 @@ private slots:
         }
         QCOMPARE(keys.keys(), (QStringList{QStringLiteral("DATABASE"), QStringLiteral("DSN"),
                                            QStringLiteral("PWD"), QStringLiteral("UID")}));
+        QCOMPARE(keys.take(QStringLiteral("DSN")), s.ServerName);
         for (const QString &v : keys)
             QCOMPARE(v, value);
+        // The data-source name is never braced (the driver manager would not find it): one that
+        // could end its piece early is refused.
+        s.ServerName = value;
+        const OdbcConnectionText named = schoolConnection(s, OdbcDialect::Standard);
+        if (value.contains(u';') || value.contains(u'{') || value.contains(u'}'))
+            QVERIFY(!named.problem.isEmpty());
     }
 
     // On the real server: a catalog setting that tries to add a user connects as nobody else.

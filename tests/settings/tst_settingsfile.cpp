@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace exam;
 
 namespace {
@@ -95,6 +99,8 @@ private slots:
     void saveCreatesAMissingFile();
     void savedPasswordsReadBack_data();
     void savedPasswordsReadBack();
+    void unusualFiles_data();
+    void unusualFiles();
     void saveFailureKeepsTheOldFile_data();
     void saveFailureKeepsTheOldFile();
 
@@ -328,6 +334,76 @@ void TestSettingsFile::savedPasswordsReadBack()
     QCOMPARE(again.AdminPassword, password);
     QVERIFY(!readBytes(m_file).contains("ADMPASSWD=" + password.toUtf8() + "\r\n") ||
             password.isEmpty());
+}
+
+void TestSettingsFile::unusualFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("notice"); // %1 the file
+    QTest::addColumn<QString>("server");
+    QTest::newRow("directory") << "directory"
+                               << QStringLiteral("無法讀取設定檔 %1 (不是一般檔案), 本次使用預設值!")
+                               << QString();
+    QTest::newRow("pipe") << "pipe"
+                          << QStringLiteral("無法讀取設定檔 %1 (不是一般檔案), 本次使用預設值!")
+                          << QString();
+    QTest::newRow("over 1 MiB")
+        << "large"
+        << QStringLiteral("設定檔 %1 超過 1 MiB, 只讀取了前 1 MiB 的內容, 其餘設定使用預設值!")
+        << QStringLiteral("BIG");
+}
+
+// A settings file that is not a regular file, or is too large, is read at most in part, the user
+// is told which file and why, the program goes on with the read defaults, and the file is left
+// exactly as it was (no first-run write over it, no rewrite by a save).
+void TestSettingsFile::unusualFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, notice);
+    QFETCH(QString, server);
+    QByteArray large;
+    if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkdir(m_file));
+    } else if (kind == QLatin1String("pipe")) {
+#ifdef Q_OS_UNIX
+        QCOMPARE(mkfifo(QFile::encodeName(m_file).constData(), 0600), 0);
+#else
+        QSKIP("no named pipes here");
+#endif
+    } else {
+        // A key early on, then lines up to the limit; the USER line crosses it and DATABASENAME
+        // lies beyond it.
+        large = "[SCHOOL]\r\nSERVER=BIG\r\n";
+        while (large.size() < (1 << 20) - 100)
+            large += "; padding padding padding padding padding padding padding padding\r\n";
+        large += "USER=" + QByteArray(200, 'u') + "\r\nDATABASENAME=late\r\n";
+        writeBytes(m_file, large);
+    }
+    auto cleanUp = qScopeGuard([&] {
+        if (!QFile::remove(m_file))
+            QDir().rmdir(m_file);
+    });
+
+    Settings settings;
+    const SettingsLoadResult result = loadSettingsFile(m_file, settings);
+    QVERIFY(result.ok);
+    QVERIFY(!result.firstRun);
+    QCOMPARE(result.notice, notice.arg(QDir::toNativeSeparators(m_file)));
+    QCOMPARE(settings.ServerName, server.isEmpty() ? localHostName() : server);
+    QCOMPARE(settings.DbUser, QStringLiteral("kvt5830")); // never a value cut at the limit
+    QCOMPARE(settings.DatabaseName, QStringLiteral("shdb"));
+    QCOMPARE(settings.AdminPassword, QStringLiteral("5209"));
+
+    QString error;
+    QVERIFY(!saveSettingsFile(m_file, settings, &error));
+    QVERIFY(!error.isEmpty());
+    const QFileInfo after(m_file);
+    if (kind == QLatin1String("directory"))
+        QVERIFY(after.isDir());
+    else if (kind == QLatin1String("pipe"))
+        QVERIFY(!after.isFile() && after.exists());
+    else
+        QCOMPARE(readBytes(m_file), large);
 }
 
 void TestSettingsFile::saveFailureKeepsTheOldFile_data()

@@ -1,7 +1,7 @@
 #include "tests/support/testsupport.h"
 
 #include "db/connections.h"
-#include "db/connstring.h"
+#include "db/datasource.h"
 #include "tools/devdata/devdata.h"
 
 #include <QSqlError>
@@ -62,14 +62,14 @@ QVector<QStringList> rowsOn(QSqlDatabase db, const QString &sql, const QVariantL
     return result;
 }
 
-QString pgAdminConnectionString(const QString &database)
+void setUpPgAdminConnection(QSqlDatabase &db, const QString &database)
 {
     Settings s;
     s.ServerName = qEnvironmentVariable("EXAM_TEST_PG_DSN");
     s.DbUser = qEnvironmentVariable("EXAM_TEST_PG_USER");
     s.DbPassword = qEnvironmentVariable("EXAM_TEST_PG_PASSWORD");
     s.DatabaseName = database;
-    return qtOdbcDatabaseName(schoolConnectionString(s));
+    setUpOdbcConnection(db, schoolConnectionFor(s));
 }
 
 } // namespace
@@ -126,7 +126,7 @@ std::unique_ptr<SchoolDb> SchoolDb::create(SchoolKind kind, QString *whyNot)
         QString error;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), admin);
-            db.setDatabaseName(pgAdminConnectionString(QString()));
+            setUpPgAdminConnection(db, QString());
             if (db.open()) {
                 QSqlQuery query(db);
                 created = query.exec(QStringLiteral("CREATE DATABASE ") + school->m_pgDatabase);
@@ -140,7 +140,7 @@ std::unique_ptr<SchoolDb> SchoolDb::create(SchoolKind kind, QString *whyNot)
         if (!created)
             return fail(error);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), school->m_connection);
-        db.setDatabaseName(pgAdminConnectionString(school->m_pgDatabase));
+        setUpPgAdminConnection(db, school->m_pgDatabase);
         if (!db.open())
             return fail(db.lastError().text());
     }
@@ -157,7 +157,7 @@ SchoolDb::~SchoolDb()
         const QString admin = nextConnectionName("pgadmin");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), admin);
-            db.setDatabaseName(pgAdminConnectionString(QString()));
+            setUpPgAdminConnection(db, QString());
             if (db.open()) {
                 QSqlQuery query(db);
                 query.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_pgDatabase +

@@ -1,4 +1,4 @@
-#include "db/connstring.h"
+#include "db/datasource.h"
 #include "tests/support/testsupport.h"
 #include "tools/devdata/devdata.h"
 #include "tools/devdata/generator.h"
@@ -600,8 +600,7 @@ void TestGenerator::throughOdbc()
     SchoolSummary summary;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        db.setDatabaseName(
-            qtOdbcDatabaseName(schoolConnectionString(fixture->connectionSettings())));
+        setUpOdbcConnection(db, schoolConnectionFor(fixture->connectionSettings()));
         if (db.open())
             generated = generateSchool(db, smallSchool(), m_term, 3, &error, &summary);
         else

@@ -50,6 +50,8 @@ private slots:
     void emptySource();
     void refusedRows_data();
     void refusedRows();
+    void halfCharacterRefused_data();
+    void halfCharacterRefused();
     void deleteFails_data();
     void deleteFails();
     void deleteFailsWithoutCheck_data() { addSchoolKindRows(); }
@@ -195,6 +197,34 @@ void TestImportRun::refusedRows()
 
     QCOMPARE(messageList(f->ui), QStringList{msg(MbCritical, expected)});
     QCOMPARE(f->markingRows(AllClasses).size(), written);
+}
+
+void TestImportRun::halfCharacterRefused_data()
+{
+    // Only SQLite keeps such bytes; PostgreSQL refuses them on the way in.
+    QTest::addColumn<QString>("school");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+}
+
+// A class name holding half of a surrogate pair (bytes another program stored) is not altered on
+// its way: its row is refused and counted, the others arrive.
+void TestImportRun::halfCharacterRefused()
+{
+    OPEN_IMPORT_FIXTURE(f);
+    QVERIFY(addClass(*f, QStringLiteral("101"), QStringLiteral("一年一班")));
+    QVERIFY(addClass(*f, QStringLiteral("102"), QStringLiteral("placeholder")));
+    QVERIFY(addClass(*f, QStringLiteral("103"), QStringLiteral("一年三班")));
+    // "一" followed by the bytes of a lone U+D800.
+    QVERIFY(f->school->exec(QStringLiteral(
+        "update bascls set classname = CAST(X'E4B880EDA080' AS TEXT) where classid = '102'")));
+
+    ImportClasses(*f->session, f->ui);
+
+    QCOMPARE(messageList(f->ui),
+             QStringList{msg(MbCritical,
+                             QStringLiteral("班級資料匯入完成!\r\n有 1 筆資料寫入失敗, 請檢查!"))});
+    QCOMPARE(f->markingRows(QStringLiteral("select class, name from class order by class")),
+             (QStringList{QStringLiteral("101|一年一班"), QStringLiteral("103|一年三班")}));
 }
 
 void TestImportRun::deleteFails_data()
