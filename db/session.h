@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace exam {
 
@@ -36,7 +37,10 @@ public:
     // Opens exam.mdb in AppPath by its content. False with a reason (driver's text included).
     bool openExamConnection(QString *error = nullptr);
 
-    QSqlDatabase SchoolConnection() const;
+    // The school connection. After a call on it was cut off at the time limit, a new one is
+    // opened here (SchoolConnected tells whether that worked): hold the returned connection for
+    // as long as a transaction on it lasts.
+    QSqlDatabase SchoolConnection();
     QSqlDatabase ExamConnection() const;
 
     // Releases both connections (every query on them must be gone first).
@@ -46,6 +50,8 @@ private:
     QString m_schoolName; // Qt connection names, unique per session
     QString m_examName;
     QString m_schoolError;
+    bool m_schoolLost = false;        // lost, and opening a new one failed
+    QStringList m_lostSchoolNames;    // lost connections, released with the session
 };
 
 } // namespace exam

@@ -1,5 +1,8 @@
 #include "db/statement.h"
 
+#include "db/commitguard.h"
+#include "db/timelimit.h"
+
 #include <QSqlError>
 
 namespace exam {
@@ -17,11 +20,19 @@ QVariant bindable(const QVariant &value)
 
 } // namespace
 
-Statement::Statement(QSqlDatabase db, const QString &sql) : m_query(db)
+Statement::Statement(QSqlDatabase db, const QString &sql)
+    : m_watched(watchedConnection(db)), m_query(db)
 {
+    CallWatch watch(m_watched);
+    if (watch.lost()) {
+        m_error = m_watched->lostText();
+        return;
+    }
     m_prepared = m_query.prepare(sql);
     if (!m_prepared)
-        m_error = m_query.lastError().text();
+        m_error = watch.lost() ? m_watched->lostText() : m_query.lastError().text();
+    else
+        setQueryTimeout(m_query, m_watched.get());
 }
 
 bool Statement::exec(const QVariantList &values)
@@ -29,10 +40,16 @@ bool Statement::exec(const QVariantList &values)
     m_rowsAffected = 0;
     if (!m_prepared)
         return false;
+    CallWatch watch(m_watched);
+    // Nothing more goes to a connection that was cut off.
+    if (watch.lost()) {
+        m_error = m_watched->lostText();
+        return false;
+    }
     for (int i = 0; i < values.size(); ++i)
         m_query.bindValue(i, bindable(values.at(i)));
     if (!m_query.exec()) {
-        m_error = m_query.lastError().text();
+        m_error = watch.lost() ? m_watched->lostText() : m_query.lastError().text();
         return false;
     }
     m_rowsAffected = m_query.numRowsAffected();
@@ -55,7 +72,8 @@ bool execute(QSqlDatabase db, const QString &sql, const QVariantList &values, QS
 
 Transaction::Transaction(QSqlDatabase db) : m_db(db)
 {
-    m_active = m_db.transaction();
+    CallWatch watch(m_db);
+    m_active = !watch.lost() && m_db.transaction();
 }
 
 Transaction::~Transaction()
@@ -68,8 +86,14 @@ bool Transaction::commit()
     if (!m_active)
         return false;
     m_active = false;
-    if (m_db.commit())
+    // An interruption waits for the commit; a driver may report success for a connection that
+    // was cut off (it ended the transaction itself), so such a commit is a failure.
+    CommitGuard guard;
+    CallWatch watch(m_db);
+    if (!watch.lost() && m_db.commit() && !watch.lost()) {
+        guard.committed();
         return true;
+    }
     m_db.rollback();
     return false;
 }
@@ -78,6 +102,7 @@ void Transaction::rollback()
 {
     if (m_active) {
         m_active = false;
+        CallWatch watch(m_db);
         m_db.rollback();
     }
 }

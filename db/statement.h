@@ -6,7 +6,11 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+
 namespace exam {
+
+class WatchedConnection;
 
 class Statement
 {
@@ -19,6 +23,7 @@ public:
     QString lastError() const { return m_error; }
 
 private:
+    std::shared_ptr<WatchedConnection> m_watched; // the time limit of a school statement
     QSqlQuery m_query;
     bool m_prepared = false;
     int m_rowsAffected = 0;
