@@ -31,7 +31,7 @@ Statement::Statement(QSqlDatabase db, const QString &sql)
     m_prepared = m_query.prepare(sql);
     if (!m_prepared)
         m_error = watch.lost() ? m_watched->lostText() : m_query.lastError().text();
-    else
+    else if (m_watched && !m_watched->canCut())
         setQueryTimeout(m_query, m_watched.get());
 }
 

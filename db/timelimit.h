@@ -4,7 +4,9 @@
 // server that stopped answering altogether cannot hold the program. The connection then counts
 // as lost for good: every later call on it fails at once, and the session opens a new one.
 // Servers that still answer are also given the limit as the statement time-out, so that they
-// cancel a slow statement themselves and the connection survives.
+// cancel a slow statement themselves and the connection survives. Some drivers pay for that with
+// round trips (the PostgreSQL driver sets the server's statement_timeout before and after every
+// statement), so a statement run once a row uses it only where no socket can be cut.
 #include <QSqlDatabase>
 #include <QString>
 
@@ -37,6 +39,8 @@ public:
     unsigned long queryTimeoutSeconds() const;
     // A call was cut off: the connection is lost.
     bool lost() const;
+    // The connection's sockets are known, so a call can be cut off.
+    bool canCut() const { return !m_sockets.empty(); }
     QString lostText() const { return timeLimitText(m_limit); }
 
 private:
