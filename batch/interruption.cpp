@@ -4,6 +4,7 @@
 #include "batch/terminal.h"
 #include "db/commitguard.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +34,7 @@ QString signalName(int signal)
 #ifndef Q_OS_WIN
     if (changed) {
         std::signal(signal, SIG_DFL);
-        kill(getpid(), signal);
+        std::raise(signal);
     }
 #endif
     if (!changed) {
