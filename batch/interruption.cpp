@@ -39,9 +39,8 @@ QString signalName(int signal)
 #endif
     if (!changed) {
         // After a progress bar on a terminal the note starts on a line of its own.
-        const QByteArray text =
-            (isTerminal(2) ? QByteArray("\n") : QByteArray()) +
-            texts::Interrupted.arg(signalName(signal)).toUtf8();
+        const QByteArray text = (isTerminal(2) ? QByteArray("\n") : QByteArray()) +
+                                texts::Interrupted.arg(signalName(signal)).toUtf8();
         std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         std::fflush(stderr);
     }

@@ -50,8 +50,8 @@ private:
     QString m_schoolName; // Qt connection names, unique per session
     QString m_examName;
     QString m_schoolError;
-    bool m_schoolLost = false;        // lost, and opening a new one failed
-    QStringList m_lostSchoolNames;    // lost connections, released with the session
+    bool m_schoolLost = false;     // lost, and opening a new one failed
+    QStringList m_lostSchoolNames; // lost connections, released with the session
 };
 
 } // namespace exam

@@ -11,9 +11,7 @@ std::vector<SocketId> openSockets()
     return {};
 }
 
-void shutDownSocket(const SocketId &)
-{
-}
+void shutDownSocket(const SocketId &) {}
 
 } // namespace exam
 

@@ -91,7 +91,10 @@ private:
         std::shared_ptr<WatchedConnection> watched;
     };
 
-    CallWatchdog() { std::thread([this] { run(); }).detach(); }
+    CallWatchdog()
+    {
+        std::thread([this] { run(); }).detach();
+    }
 
     void run()
     {
@@ -158,11 +161,10 @@ void watchConnection(const QSqlDatabase &db, const SocketSnapshot &before, milli
 {
     std::vector<SocketId> sockets;
     for (const SocketId &socket : openSockets()) {
-        const bool old = std::any_of(before.sockets.begin(), before.sockets.end(),
-                                     [&socket](const SocketId &known) {
-                                         return known.device == socket.device &&
-                                                known.inode == socket.inode;
-                                     });
+        const bool old = std::any_of(
+            before.sockets.begin(), before.sockets.end(), [&socket](const SocketId &known) {
+                return known.device == socket.device && known.inode == socket.inode;
+            });
         if (!old)
             sockets.push_back(socket);
     }

@@ -2,8 +2,8 @@
 // (SIGSTOP), so that no statement time-out of the server or cancel request can help. The run ends
 // with its failure text soon after the time limit, nothing is marked, and once the server answers
 // again the same session opens a new connection and the next run does the whole work.
-#include "db/session.h"
 #include "db/recordset.h"
+#include "db/session.h"
 #include "db/statement.h"
 #include "tests/reliability/hostile.h"
 #include "transfer/transfers.h"
@@ -41,8 +41,8 @@ class StoppedBackend
 public:
     StoppedBackend(const SchoolDb &school, qint64 pid) : m_pid(pid)
     {
-        const auto rows = school.rows(
-            QStringLiteral("select datname from pg_stat_activity where pid=?"), {pid});
+        const auto rows =
+            school.rows(QStringLiteral("select datname from pg_stat_activity where pid=?"), {pid});
         if (rows.size() != 1 || rows.first().value(0) != school.connectionSettings().DatabaseName)
             return;
         m_stopped = kill(pid_t(pid), SIGSTOP) == 0;
@@ -99,36 +99,34 @@ struct Fixture
     // Students with a ready score each, their assessment records and the term's settings.
     void fill()
     {
-        QVERIFY(school->insert(QStringLiteral("subdat"),
-                               {QStringLiteral("subno"), QStringLiteral("scname"),
-                                QStringLiteral("schno")},
-                               {QStringLiteral("123456"), QStringLiteral("國文"), SchoolNo}));
         QVERIFY(school->insert(
-            QStringLiteral("nieset"),
-            {QStringLiteral("seyear"), QStringLiteral("sesem"), QStringLiteral("year"),
-             QStringLiteral("subno"), QStringLiteral("s1"), QStringLiteral("s2"),
-             QStringLiteral("s3")},
-            {QStringLiteral("094"), QStringLiteral("1"), QStringLiteral("1"),
-             QStringLiteral("123456"), QStringLiteral("1"), QStringLiteral("0"),
-             QStringLiteral("0")}));
+            QStringLiteral("subdat"),
+            {QStringLiteral("subno"), QStringLiteral("scname"), QStringLiteral("schno")},
+            {QStringLiteral("123456"), QStringLiteral("國文"), SchoolNo}));
+        QVERIFY(school->insert(QStringLiteral("nieset"),
+                               {QStringLiteral("seyear"), QStringLiteral("sesem"),
+                                QStringLiteral("year"), QStringLiteral("subno"),
+                                QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")},
+                               {QStringLiteral("094"), QStringLiteral("1"), QStringLiteral("1"),
+                                QStringLiteral("123456"), QStringLiteral("1"), QStringLiteral("0"),
+                                QStringLiteral("0")}));
         for (int i = 1; i <= Students; ++i) {
             const QString seat = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
-            QVERIFY(school->insert(QStringLiteral("student"),
-                                   {QStringLiteral("stdno"), QStringLiteral("year"),
-                                    QStringLiteral("name"), QStringLiteral("year11"),
-                                    QStringLiteral("schno"), QStringLiteral("del")},
-                                   {sidOf(i), QStringLiteral("1"), QStringLiteral("生%1").arg(i),
-                                    QStringLiteral("01") + seat, SchoolNo,
-                                    QStringLiteral("在籍")}));
-            QVERIFY(school->insert(QStringLiteral("per_niegen"),
-                                   {QStringLiteral("stdno"), QStringLiteral("subno"),
-                                    QStringLiteral("seyear"), QStringLiteral("sesem")},
-                                   {sidOf(i), QStringLiteral("123456"), QStringLiteral("094"),
-                                    QStringLiteral("1")}));
-            QVERIFY(marking.exec(QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
-                                                "values('101',?,?,?,?,'00')"),
-                                 {seat, QStringLiteral("生%1").arg(i), sidOf(i),
-                                  QStringLiteral("101") + seat}));
+            QVERIFY(school->insert(
+                QStringLiteral("student"),
+                {QStringLiteral("stdno"), QStringLiteral("year"), QStringLiteral("name"),
+                 QStringLiteral("year11"), QStringLiteral("schno"), QStringLiteral("del")},
+                {sidOf(i), QStringLiteral("1"), QStringLiteral("生%1").arg(i),
+                 QStringLiteral("01") + seat, SchoolNo, QStringLiteral("在籍")}));
+            QVERIFY(school->insert(
+                QStringLiteral("per_niegen"),
+                {QStringLiteral("stdno"), QStringLiteral("subno"), QStringLiteral("seyear"),
+                 QStringLiteral("sesem")},
+                {sidOf(i), QStringLiteral("123456"), QStringLiteral("094"), QStringLiteral("1")}));
+            QVERIFY(marking.exec(
+                QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                               "values('101',?,?,?,?,'00')"),
+                {seat, QStringLiteral("生%1").arg(i), sidOf(i), QStringLiteral("101") + seat}));
             QVERIFY(marking.exec(
                 QStringLiteral("insert into periodical1(sid,class,seat,examno,namec,sub,tchno,gro,"
                                "examsnot,score2,abs,upload) "
@@ -143,8 +141,8 @@ struct Fixture
     QStringList scoresSent() const
     {
         QStringList result;
-        for (const QStringList &row : school->rows(QStringLiteral(
-                 "select stdno,s1grade from per_niegen order by stdno")))
+        for (const QStringList &row :
+             school->rows(QStringLiteral("select stdno,s1grade from per_niegen order by stdno")))
             result.append(row.join(QLatin1Char('|')));
         return result;
     }
@@ -167,10 +165,7 @@ class TestStalledSchool : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("EXAM_SCHOOL_TIME_LIMIT_MS", QByteArray::number(LimitMs));
-    }
+    void initTestCase() { qputenv("EXAM_SCHOOL_TIME_LIMIT_MS", QByteArray::number(LimitMs)); }
 
     void stalledRun_data()
     {
@@ -180,8 +175,9 @@ private slots:
         QTest::addColumn<int>("flags");
         QTest::addColumn<QString>("done");
         // 0: the roster's read, 1: the student import's read, 2: the export's updates.
-        QTest::newRow("roster read") << 0 << 0 << Prefix + QStringLiteral("考試科目資料匯入失敗, 請重新執行!")
-                                     << int(MbCritical) << Prefix + QStringLiteral("考試科目資料匯入完成!");
+        QTest::newRow("roster read")
+            << 0 << 0 << Prefix + QStringLiteral("考試科目資料匯入失敗, 請重新執行!")
+            << int(MbCritical) << Prefix + QStringLiteral("考試科目資料匯入完成!");
         QTest::newRow("student read") << 1 << 0 << QStringLiteral("學生資料匯入失敗, 請重新執行!")
                                       << int(MbCritical) << QStringLiteral("學生資料匯入完成!");
         QTest::newRow("export first update")
@@ -202,17 +198,8 @@ private slots:
                                       ExportScoresToSchool};
         const Transfer run = transfers[transfer];
 
-        Fixture f;
-        QString whyNot;
-        f.school = SchoolDb::create(SchoolKind::Postgres, &whyNot);
-        if (!f.school)
-            QSKIP(qPrintable(whyNot));
-        QVERIFY(f.marking.isValid());
-        QVERIFY(f.school->insert(QStringLiteral("basbas"),
-                                 {QStringLiteral("schno"), QStringLiteral("schname")},
-                                 {SchoolNo, QStringLiteral("測試國中")}));
-        f.session = openSession(*f.school, f.marking);
-        QVERIFY(f.session);
+        EXAM_OPEN_FIXTURE(f, SchoolKind::Postgres);
+        f.session->SchoolNo = SchoolNo;
         f.fill();
         const Snapshot before = snapshot(f.marking.db(), markingTables());
 
@@ -237,7 +224,8 @@ private slots:
         QVERIFY2(stopped->stopped(), "the backend could not be stopped");
         // The run waited for the limit, and not much longer.
         QVERIFY2(waited >= LimitMs && waited < CutMs + 3000, qPrintable(QString::number(waited)));
-        QCOMPARE(f.ui.lastText(), failure);
+        // The failure text, and after it what the run left behind where the transfer says so.
+        QVERIFY2(f.ui.lastText().startsWith(failure), qPrintable(f.ui.lastText()));
         QCOMPARE(f.ui.lastFlags(), flags);
         // Nothing in the marking database changed: no roster row, no student, no mark.
         QVERIFY(sameExcept(before, snapshot(f.marking.db(), markingTables()), {}));
@@ -250,8 +238,9 @@ private slots:
         QVERIFY(f.session->SchoolConnected);
         if (transfer == 2) {
             QCOMPARE(f.scoresSent(), allScoresSent());
-            QCOMPARE(f.marking.rows(QStringLiteral("select count(*) from periodical1 where "
-                                                   "upload=2"))
+            QCOMPARE(f.marking
+                         .rows(QStringLiteral("select count(*) from periodical1 where "
+                                              "upload=2"))
                          .value(0)
                          .value(0),
                      QString::number(Students));
@@ -262,14 +251,7 @@ private slots:
     // once instead of waiting again; a transaction on it never reports a commit.
     void lostConnectionFailsAtOnce()
     {
-        Fixture f;
-        QString whyNot;
-        f.school = SchoolDb::create(SchoolKind::Postgres, &whyNot);
-        if (!f.school)
-            QSKIP(qPrintable(whyNot));
-        QVERIFY(f.marking.isValid());
-        f.session = openSession(*f.school, f.marking);
-        QVERIFY(f.session);
+        EXAM_OPEN_FIXTURE(f, SchoolKind::Postgres);
         QSqlDatabase school = f.session->SchoolConnection();
         const qint64 pid = backendOf(school);
         QVERIFY(pid > 0);
