@@ -123,6 +123,9 @@ inline const QString PasswordMissingVariable = QStringLiteral(
     "--password-stdin reads it from standard input.\n");
 inline const QString SchoolReason =
     QStringLiteral("校務行政資料庫連線失敗的原因 / Why the school database failed: %1\n");
+inline const QString Interrupted = QStringLiteral(
+    "執行已中斷 (%1), 本次執行沒有變更任何資料。 / The run was interrupted (%1); nothing was "
+    "changed.\n");
 inline const QString SettingsNotWritten = QStringLiteral(
     "注意: 無法建立設定檔 %1, 本次使用預設值。 / Note: the settings file %1 could not be "
     "written; this run uses the first-run values. (%2)\n");

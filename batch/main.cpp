@@ -1,5 +1,6 @@
 // The exam assistant without a window: one transfer from the command line (see --help).
 #include "batch/batchmain.h"
+#include "batch/interruption.h"
 #include "batch/terminal.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("exam-assistant-batch"));
+    exam::batch::endRunOnInterruption();
 
     QFile input;
     QFile output;

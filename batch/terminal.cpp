@@ -6,6 +6,7 @@
 #include <io.h>
 #else
 #include <csignal>
+#include <iterator>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -17,19 +18,28 @@ namespace {
 
 // The terminal as it was before the echo went off, for a signal that ends the program meanwhile.
 termios savedTerminal{};
-int savedFd = -1;
+volatile sig_atomic_t savedFd = -1;
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The ending signals that had no handler of their own when the echo went off.
+bool handledHere[std::size(EndingSignals)] = {};
 
 extern "C" void restoreAndEnd(int signal)
 {
-    if (savedFd >= 0)
-        tcsetattr(savedFd, TCSANOW, &savedTerminal);
+    restoreTerminal();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
 } // namespace
 #endif
+
+void restoreTerminal()
+{
+#ifndef Q_OS_WIN
+    if (savedFd >= 0)
+        tcsetattr(savedFd, TCSANOW, &savedTerminal);
+#endif
+}
 
 bool isTerminal(int fd)
 {
@@ -53,15 +63,24 @@ void setEcho(int fd, bool on)
         settings.c_lflag |= ECHO;
         tcsetattr(fd, TCSANOW, &settings);
         savedFd = -1;
-        for (int signal : EndingSignals)
-            std::signal(signal, SIG_DFL);
+        for (size_t i = 0; i < std::size(EndingSignals); ++i) {
+            if (handledHere[i])
+                std::signal(EndingSignals[i], SIG_DFL);
+            handledHere[i] = false;
+        }
         return;
     }
-    // Ctrl+C at the prompt must not leave the terminal without echo.
+    // Ctrl+C at the prompt must not leave the terminal without echo. A signal that already has
+    // a handler (the run's interruption) restores the echo through restoreTerminal().
     savedTerminal = settings;
     savedFd = fd;
-    for (int signal : EndingSignals)
-        std::signal(signal, restoreAndEnd);
+    for (size_t i = 0; i < std::size(EndingSignals); ++i) {
+        struct sigaction current = {};
+        sigaction(EndingSignals[i], nullptr, &current);
+        handledHere[i] = current.sa_handler == SIG_DFL;
+        if (handledHere[i])
+            std::signal(EndingSignals[i], restoreAndEnd);
+    }
     settings.c_lflag &= ~tcflag_t(ECHO);
     tcsetattr(fd, TCSANOW, &settings);
 #endif

@@ -6,5 +6,8 @@ namespace exam::batch {
 bool isTerminal(int fd);
 // Turns the echo of typed characters on a terminal on or off; nothing for other files.
 void setEcho(int fd, bool on);
+// Brings back the terminal as it was before the echo went off; nothing when it is on. Safe in a
+// signal handler.
+void restoreTerminal();
 
 } // namespace exam::batch

@@ -1,5 +1,7 @@
 #include "db/connections.h"
 
+#include "db/timelimit.h"
+
 #include <QAtomicInt>
 #include <QSqlDatabase>
 
@@ -18,6 +20,7 @@ void removeConnection(const QString &name)
 {
     if (name.isEmpty() || !QSqlDatabase::contains(name))
         return;
+    unwatchConnection(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         db.close();

@@ -1,5 +1,7 @@
 #include "db/odbcreader.h"
 
+#include "db/timelimit.h"
+
 #include <cstring>
 #include <QSqlDriver>
 #include <vector>
@@ -252,11 +254,15 @@ std::optional<OdbcRows> readOdbcRows(QSqlDatabase db, const QString &sql,
     const SQLHDBC connection = connectionHandle(db);
     if (connection == SQL_NULL_HDBC)
         return std::nullopt;
+    CallWatch watch(db);
+    if (watch.lost())
+        return std::nullopt;
     Buffers buffers;
     StatementHandle handle(connection);
     const SQLHSTMT statement = handle.get();
     if (statement == SQL_NULL_HSTMT)
         return std::nullopt;
+    setQueryTimeout(statement, watch.watched());
 
     if (!bindParameters(statement, params, buffers))
         return std::nullopt;
@@ -331,6 +337,7 @@ std::optional<OdbcRows> readOdbcRows(QSqlDatabase db, const QString &sql,
     constexpr SQLULEN Unset = ~SQLULEN(0);
     for (;;) {
         buffers.fetched = Unset;
+        watch.restart();
         const SQLRETURN r = SQLFetch(statement);
         if (r == SQL_NO_DATA)
             break;

@@ -1,6 +1,7 @@
 #include "db/recordset.h"
 
 #include "db/odbcreader.h"
+#include "db/timelimit.h"
 
 #include <algorithm>
 #include <QSqlDriver>
@@ -98,14 +99,25 @@ bool Recordset::Find(const QString &column, const QString &value)
 std::optional<Recordset> OpenRecordset(QSqlDatabase db, const QString &sql,
                                        const QVariantList &params, QString *error)
 {
+    const std::shared_ptr<WatchedConnection> watched = watchedConnection(db);
+    auto lost = [&]() -> std::optional<Recordset> {
+        if (error)
+            *error = watched->lostText();
+        return std::nullopt;
+    };
     if (std::optional<OdbcRows> read = readOdbcRows(db, sql, params))
         return Recordset(std::move(read->columns), std::move(read->rows));
     const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
     for (int attempt = 0;; ++attempt) {
+        // A lost connection is not asked again.
+        if (watched && watched->lost())
+            return lost();
+        CallWatch watch(watched);
         QSqlQuery query(db);
         query.setForwardOnly(true);
         bool ok = query.prepare(sql);
         if (ok) {
+            setQueryTimeout(query, watched.get());
             for (int i = 0; i < params.size(); ++i)
                 query.bindValue(i, params.at(i));
             ok = query.exec();
@@ -118,16 +130,23 @@ std::optional<Recordset> OpenRecordset(QSqlDatabase db, const QString &sql,
                 columns.append(cleanColumnName(record.fieldName(i)));
             QVector<QVector<QVariant>> rows;
             const int width = int(columns.size());
-            while (query.next()) {
+            for (;;) {
+                watch.restart();
+                if (!query.next())
+                    break;
                 QVector<QVariant> row;
                 row.reserve(width);
                 for (int i = 0; i < width; ++i)
                     row.append(query.value(i));
                 rows.append(std::move(row));
             }
+            if (watch.lost())
+                return lost();
             if (!query.lastError().isValid() || query.lastError().type() == QSqlError::NoError)
                 return Recordset(std::move(columns), std::move(rows));
         }
+        if (watch.lost())
+            return lost();
         const QSqlError failure = query.lastError();
         // Qt's SQLite driver has already waited out the connection's busy time: asking again
         // would only multiply the wait of a run that cannot have the database.

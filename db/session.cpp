@@ -4,6 +4,7 @@
 #include "db/connstring.h"
 #include "db/datasource.h"
 #include "db/recordset.h"
+#include "db/timelimit.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -72,6 +73,7 @@ void Session::LoadSchoolNumber()
     }
     db.setConnectOptions(
         QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15;SQL_ATTR_CONNECTION_TIMEOUT=15"));
+    const SocketSnapshot socketsBefore;
     if (!db.open()) {
         // A driver's message may quote the connection attributes; the password never leaves.
         m_schoolError = db.lastError().text();
@@ -79,6 +81,7 @@ void Session::LoadSchoolNumber()
             m_schoolError.replace(DbPassword, QStringLiteral("***"));
         return;
     }
+    watchConnection(db, socketsBefore, schoolTimeLimit());
     QString error;
     const std::optional<Recordset> info =
         OpenRecordset(db, QStringLiteral("SELECT * from basbas"), {}, &error);
@@ -152,8 +155,16 @@ bool Session::openExamConnection(QString *error)
     return fail(QString());
 }
 
-QSqlDatabase Session::SchoolConnection() const
+QSqlDatabase Session::SchoolConnection()
 {
+    // A connection whose call was cut off at the time limit is never used again. Queries of the
+    // run that lost it may still hold it, so it is only released with the session.
+    if (m_schoolLost || connectionLost(m_schoolName)) {
+        m_lostSchoolNames.append(m_schoolName);
+        m_schoolName = uniqueConnectionName(QStringLiteral("exam-school"));
+        LoadSchoolNumber();
+        m_schoolLost = !SchoolConnected;
+    }
     return QSqlDatabase::database(m_schoolName, false);
 }
 
@@ -164,6 +175,9 @@ QSqlDatabase Session::ExamConnection() const
 
 void Session::closeConnections()
 {
+    for (const QString &name : std::as_const(m_lostSchoolNames))
+        removeConnection(name);
+    m_lostSchoolNames.clear();
     removeConnection(m_schoolName);
     removeConnection(m_examName);
     SchoolConnected = false;

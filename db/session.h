@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace exam {
 
@@ -39,7 +40,10 @@ public:
     // Opens exam.mdb in AppPath by its content. False with a reason (driver's text included).
     bool openExamConnection(QString *error = nullptr);
 
-    QSqlDatabase SchoolConnection() const;
+    // The school connection. After a call on it was cut off at the time limit, a new one is
+    // opened here (SchoolConnected tells whether that worked): hold the returned connection for
+    // as long as a transaction on it lasts.
+    QSqlDatabase SchoolConnection();
     QSqlDatabase ExamConnection() const;
 
     // How long a write waits for another writer of the marking database before the run gives
@@ -57,6 +61,8 @@ private:
     QString m_examName;
     QString m_schoolError;
     OdbcConnectionText m_schoolConnection;
+    bool m_schoolLost = false;     // lost, and opening a new one failed
+    QStringList m_lostSchoolNames; // lost connections, released with the session
 };
 
 } // namespace exam

@@ -1,6 +1,8 @@
 #include "db/statement.h"
 
+#include "db/commitguard.h"
 #include "db/sqlitedirect.h"
+#include "db/timelimit.h"
 
 #include <QSqlError>
 
@@ -20,16 +22,25 @@ QVariant bindable(const QVariant &value)
 } // namespace
 
 Statement::Statement(QSqlDatabase db, const QString &sql)
-    : m_direct(SqliteStatement::open(db, sql)), m_query(m_direct ? QSqlQuery() : QSqlQuery(db))
+    : m_direct(SqliteStatement::open(db, sql)),
+      m_watched(m_direct ? nullptr : watchedConnection(db)),
+      m_query(m_direct ? QSqlQuery() : QSqlQuery(db))
 {
     if (m_direct) {
         m_prepared = m_direct->isPrepared();
         m_error = m_direct->lastError();
         return;
     }
+    CallWatch watch(m_watched);
+    if (watch.lost()) {
+        m_error = m_watched->lostText();
+        return;
+    }
     m_prepared = m_query.prepare(sql);
     if (!m_prepared)
-        m_error = m_query.lastError().text();
+        m_error = watch.lost() ? m_watched->lostText() : m_query.lastError().text();
+    else if (m_watched && !m_watched->canCut())
+        setQueryTimeout(m_query, m_watched.get());
 }
 
 Statement::~Statement() = default;
@@ -45,10 +56,16 @@ bool Statement::exec(const QVariantList &values)
         m_error = m_direct->lastError();
         return ok;
     }
+    CallWatch watch(m_watched);
+    // Nothing more goes to a connection that was cut off.
+    if (watch.lost()) {
+        m_error = m_watched->lostText();
+        return false;
+    }
     for (int i = 0; i < values.size(); ++i)
         m_query.bindValue(i, bindable(values.at(i)));
     if (!m_query.exec()) {
-        m_error = m_query.lastError().text();
+        m_error = watch.lost() ? m_watched->lostText() : m_query.lastError().text();
         return false;
     }
     m_rowsAffected = m_query.numRowsAffected();
@@ -72,7 +89,8 @@ bool execute(QSqlDatabase db, const QString &sql, const QVariantList &values, QS
 Transaction::Transaction(QSqlDatabase db)
     : m_db(db), m_sqlite(db.driverName() == QLatin1String("QSQLITE"))
 {
-    m_active = run(QStringLiteral("BEGIN IMMEDIATE"), &QSqlDatabase::transaction);
+    CallWatch watch(m_db);
+    m_active = !watch.lost() && run(QStringLiteral("BEGIN IMMEDIATE"), &QSqlDatabase::transaction);
 }
 
 Transaction::~Transaction()
@@ -102,8 +120,14 @@ bool Transaction::commit()
     if (!m_active)
         return false;
     m_active = false;
-    if (run(QStringLiteral("COMMIT"), &QSqlDatabase::commit))
+    // An interruption waits for the commit; a driver may report success for a connection that
+    // was cut off (it ended the transaction itself), so such a commit is a failure.
+    CommitGuard guard;
+    CallWatch watch(m_db);
+    if (!watch.lost() && run(QStringLiteral("COMMIT"), &QSqlDatabase::commit) && !watch.lost()) {
+        guard.committed();
         return true;
+    }
     run(QStringLiteral("ROLLBACK"), &QSqlDatabase::rollback);
     return false;
 }
@@ -112,6 +136,7 @@ void Transaction::rollback()
 {
     if (m_active) {
         m_active = false;
+        CallWatch watch(m_db);
         const QString reason = m_error;
         run(QStringLiteral("ROLLBACK"), &QSqlDatabase::rollback);
         m_error = reason;

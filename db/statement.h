@@ -8,9 +8,12 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
+
 namespace exam {
 
 class SqliteStatement;
+class WatchedConnection;
 
 class Statement
 {
@@ -27,6 +30,7 @@ public:
 
 private:
     std::unique_ptr<SqliteStatement> m_direct; // on SQLite; otherwise the query below
+    std::shared_ptr<WatchedConnection> m_watched; // the time limit of a school statement
     QSqlQuery m_query;
     bool m_prepared = false;
     int m_rowsAffected = 0;

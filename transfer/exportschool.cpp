@@ -1,6 +1,7 @@
 // Writes the ready scores of the current assessment into the school database's assessment records
 // and marks the rows it sent as exported.
 #include "db/changestamp.h"
+#include "db/commitguard.h"
 #include "db/recordset.h"
 #include "db/session.h"
 #include "db/statement.h"
@@ -25,10 +26,10 @@ struct SendResult
     int missing = 0; // no assessment record to write into
 };
 
-SendResult sendScores(Session &session, const Assessment &assessment, const Recordset &rows,
-                      TransferRun &run)
+SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &assessment,
+                      const Recordset &rows, TransferRun &run)
 {
-    Statement update(session.SchoolConnection(),
+    Statement update(school,
                      QStringLiteral("update per_niegen set ") + assessment.scoreColumn +
                          QStringLiteral("=? where seyear=? and sesem=? and subno=? and stdno=?"));
     const QString year = threeDigitYear(session.SchoolYear);
@@ -170,12 +171,14 @@ void ExportScoresToSchool(Session &session, TransferUi &ui)
     // in the same breath: the marks are committed only after the school has committed.
     const QString notWritten =
         prefix + texts::ExportError + QStringLiteral("\r\n") + texts::ExportNothingWritten;
-    Transaction schoolTransaction(session.SchoolConnection());
+    // The one connection of the run: one that is cut off at the time limit fails every call.
+    const QSqlDatabase school = session.SchoolConnection();
+    Transaction schoolTransaction(school);
     if (!schoolTransaction.isActive()) {
         run.message(notWritten, MbInformation);
         return;
     }
-    const SendResult sent = sendScores(session, *assessment, *rows, run);
+    const SendResult sent = sendScores(session, school, *assessment, *rows, run);
     if (sent.failed > 0) {
         schoolTransaction.rollback();
         run.message(notWritten, MbInformation);
@@ -183,10 +186,16 @@ void ExportScoresToSchool(Session &session, TransferUi &ui)
     }
     Transaction markingTransaction(session.ExamConnection());
     if (!markingTransaction.isActive() ||
-        !markExported(session.ExamConnection(), *assessment, *rows, sent, stampAtRead) ||
-        !schoolTransaction.commit()) {
+        !markExported(session.ExamConnection(), *assessment, *rows, sent, stampAtRead)) {
         markingTransaction.rollback();
         schoolTransaction.rollback();
+        run.message(notWritten, MbInformation);
+        return;
+    }
+    // An interruption waits until both commits are through.
+    CommitGuard bothCommits;
+    if (!schoolTransaction.commit()) {
+        markingTransaction.rollback();
         run.message(notWritten, MbInformation);
         return;
     }

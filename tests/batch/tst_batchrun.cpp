@@ -5,12 +5,15 @@
 #include "tools/devdata/generator.h"
 #include "tools/devdata/markscores.h"
 
+#include <csignal>
 #include <optional>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace exam;
 using namespace exam::test;
@@ -148,6 +151,70 @@ bool addClass(SchoolDb &school, const QString &id, const QString &name)
         {id, name, QStringLiteral("064601"), QStringLiteral("094"), QStringLiteral("1")});
 }
 
+// A term whose export to the school database takes a while: `rows` ready scores, and a school
+// server that spends 50 ms on each record it updates.
+std::unique_ptr<Term> makeSlowExport(int rows, QString *whyNot)
+{
+    std::unique_ptr<Term> term = makeTerm(QStringLiteral("postgres"), whyNot);
+    if (!term)
+        return nullptr;
+    SchoolDb &school = *term->school;
+    bool ok = school.exec(QStringLiteral(
+                  "create function slow_update() returns trigger as "
+                  "'begin perform pg_sleep(0.05); return new; end' language plpgsql")) &&
+              school.exec(QStringLiteral("create trigger slow_update before update on per_niegen "
+                                         "for each row execute function slow_update()")) &&
+              term->marking->db().transaction();
+    for (int i = 1; ok && i <= rows; ++i) {
+        const QString sid = QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0'));
+        const QString seat = QStringLiteral("%1").arg(i % 100, 2, 10, QLatin1Char('0'));
+        ok = school.insert(
+                 QStringLiteral("per_niegen"),
+                 {QStringLiteral("stdno"), QStringLiteral("subno"), QStringLiteral("seyear"),
+                  QStringLiteral("sesem")},
+                 {sid, QStringLiteral("123456"), QStringLiteral("094"), QStringLiteral("1")}) &&
+             term->marking->exec(
+                 QStringLiteral("insert into periodical1(sid,class,seat,examno,namec,sub,tchno,"
+                                "gro,examsnot,score2,abs,upload) "
+                                "values(?,'101',?,?,'某生','123456','T01','00','0',?,0,1)"),
+                 {sid, seat, QStringLiteral("101") + seat, 50 + i % 50});
+    }
+    if (!ok || !term->marking->db().commit()) {
+        *whyNot = QStringLiteral("cannot fill the slow export");
+        return nullptr;
+    }
+    return term;
+}
+
+// Waits until the batch program's connection sends its first score update, and returns the
+// server process serving it (of this test's own database: the server is shared).
+qint64 updatingBackend(const Term &term, const QProcess &process)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (process.state() == QProcess::Running && waited.elapsed() < 60000) {
+        const auto rows = term.school->rows(
+            QStringLiteral("select pid from pg_stat_activity where datname=? and "
+                           "pid<>pg_backend_pid() and query like 'update per_niegen%'"),
+            {term.settings.DatabaseName});
+        if (rows.size() == 1)
+            return rows.first().value(0).toLongLong();
+        QThread::msleep(20);
+    }
+    return 0;
+}
+
+QByteArray markingContents(const Term &term)
+{
+    QByteArray contents;
+    for (const char *table : {"name", "course", "periodical1", "periodical2", "periodical3"}) {
+        for (const QStringList &row : term.marking->rows(
+                 QStringLiteral("select * from %1 order by 1,2").arg(QLatin1String(table))))
+            contents += table + QByteArray(": ") + row.join(QLatin1Char('|')).toUtf8() + '\n';
+    }
+    return contents;
+}
+
 } // namespace
 
 #define MAKE_TERM(kind)                                                                            \
@@ -181,6 +248,9 @@ private slots:
     void rosterModes();
     void wholeTerm_data() { addSchoolKindRows(); }
     void wholeTerm();
+    void interruptedRun_data();
+    void interruptedRun();
+    void stalledSchoolServer();
 };
 
 void TestBatchRun::help()
@@ -638,6 +708,102 @@ void TestBatchRun::wholeTerm()
                  .value(0)
                  .value(0),
              present);
+}
+
+void TestBatchRun::interruptedRun_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QByteArray>("note");
+    QTest::newRow("SIGINT") << int(SIGINT)
+                            << QByteArray(
+                                   "執行已中斷 (SIGINT), 本次執行沒有變更任何資料。 / The run "
+                                   "was interrupted (SIGINT); nothing was changed.\n");
+    QTest::newRow("SIGTERM") << int(SIGTERM)
+                             << QByteArray("執行已中斷 (SIGTERM), 本次執行沒有變更任何資料。 / The "
+                                           "run was interrupted (SIGTERM); nothing was changed.\n");
+}
+
+// Ctrl+C or a termination request in the middle of the export: the marking database is as it
+// was, the program says so and ends with 128 + the signal's number.
+void TestBatchRun::interruptedRun()
+{
+    QFETCH(int, signal);
+    QFETCH(QByteArray, note);
+    QString whyNot;
+    const std::unique_ptr<Term> term = makeSlowExport(200, &whyNot);
+    if (!term)
+        QSKIP(qPrintable(whyNot));
+    const QByteArray before = markingContents(*term);
+    QVERIFY(before.count("periodical1: ") == 200);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("EXAM_ASSISTANT_PASSWORD"), QStringLiteral("1234"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(EXAM_BATCH_PROGRAM),
+                  term->args({QStringLiteral("export-school")}));
+    QVERIFY(process.waitForStarted());
+    process.closeWriteChannel();
+    QVERIFY2(updatingBackend(*term, process) > 0, "the export never started its updates");
+    QCOMPARE(kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(30000));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QCOMPARE(process.readAllStandardError(), note);
+    QVERIFY(!process.readAllStandardOutput().contains("完成"));
+    QCOMPARE(markingContents(*term), before);
+}
+
+// The school server stops answering in the middle of the export (its backend stopped): the run
+// ends with the export's failure text after the time limit of 15 s, marks nothing, and the next
+// run, once the server answers again, sends everything.
+void TestBatchRun::stalledSchoolServer()
+{
+    QString whyNot;
+    const std::unique_ptr<Term> term = makeSlowExport(40, &whyNot);
+    if (!term)
+        QSKIP(qPrintable(whyNot));
+    const QByteArray before = markingContents(*term);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("EXAM_ASSISTANT_PASSWORD"), QStringLiteral("1234"));
+    environment.remove(QStringLiteral("EXAM_SCHOOL_TIME_LIMIT_MS"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(EXAM_BATCH_PROGRAM),
+                  term->args({QStringLiteral("export-school")}));
+    QVERIFY(process.waitForStarted());
+    process.closeWriteChannel();
+    const qint64 backend = updatingBackend(*term, process);
+    QVERIFY2(backend > 0, "the export never started its updates");
+    QCOMPARE(kill(pid_t(backend), SIGSTOP), 0);
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    const bool finished = process.waitForFinished(40000);
+    const qint64 waited = sinceStop.elapsed();
+    kill(pid_t(backend), SIGCONT);
+    QVERIFY(finished);
+    QVERIFY2(waited >= 15000 && waited < 20000, qPrintable(QString::number(waited)));
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY2(out.startsWith("[64] 94學年第1學期定期評量一考試科目成績資料匯出錯誤!\n"),
+             out.constData());
+    QCOMPARE(markingContents(*term), before);
+
+    const BatchResult again = runProgram(term->args({QStringLiteral("export-school")}),
+                                         QByteArray(), QStringLiteral("1234"));
+    QCOMPARE(again.out, QByteArray("[0] 94學年第1學期定期評量一考試科目成績資料匯出完成!\n\n"));
+    QCOMPARE(again.status, 0);
+    QCOMPARE(term->marking->rows(QStringLiteral("select count(*) from periodical1 where upload=2"))
+                 .value(0)
+                 .value(0),
+             QStringLiteral("40"));
+    QCOMPARE(term->school
+                 ->rows(QStringLiteral("select count(*) from per_niegen where s1grade=50+"
+                                       "cast(substr(stdno,2) as integer)%50"))
+                 .value(0)
+                 .value(0),
+             QStringLiteral("40"));
 }
 
 QTEST_GUILESS_MAIN(TestBatchRun)
