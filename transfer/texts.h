@@ -91,6 +91,13 @@ inline const QString RosterQuestion = QStringLiteral(
 inline const QString RosterFailed = QStringLiteral("考試科目資料匯入失敗, 請重新執行!");
 inline const QString RosterEmpty = QStringLiteral("沒有可供匯入的考試科目資料!");
 inline const QString RosterDone = QStringLiteral("考試科目資料匯入完成!");
+// An update run that found no student in `name` for any grade: it removed nothing.
+inline const QString RosterNoStudents =
+    QStringLiteral("沒有符合的學生資料, 原有的考試科目資料全部保留, 請檢查學生資料!");
+// Added after RosterDone when an update removed rows that carried a score, an absent mark or an
+// export state; %1 the count.
+inline const QString RowsWithMarksRemoved =
+    QStringLiteral("有 %1 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!");
 
 inline const QString ExportNothing = QStringLiteral("沒有可供匯出的成績資料!");
 inline const QString ExportError = QStringLiteral("考試科目成績資料匯出錯誤!");
