@@ -165,7 +165,16 @@ QString zeroPadded(qint64 value, int width)
 
 QString threeDigitYear(const QString &schoolYear)
 {
-    return zeroPadded(roundHalfEven(leadingNumber(schoolYear)), 3);
+    // Digits as text, so that no length of them can overflow a number.
+    qsizetype i = 0;
+    while (i < schoolYear.size() && isLeadingBlank(schoolYear.at(i)))
+        ++i;
+    while (i < schoolYear.size() && schoolYear.at(i) == u'0')
+        ++i;
+    QString digits;
+    while (i < schoolYear.size() && isAsciiDigit(schoolYear.at(i)))
+        digits += schoolYear.at(i++);
+    return digits.rightJustified(3, u'0');
 }
 
 } // namespace exam

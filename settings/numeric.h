@@ -22,7 +22,8 @@ qint16 roundToInt16(double value);
 // Pattern "000…": at least `width` digits with leading zeros; a negative number keeps its sign.
 QString zeroPadded(qint64 value, int width);
 
-// The school year as the school database stores it: its leading number, pattern "000".
+// The school year as the school database stores it: the digits it begins with (after blanks),
+// at least three with leading zeros; "000" when it begins with none. "95.5" gives 095, "1e2" 001.
 QString threeDigitYear(const QString &schoolYear);
 
 } // namespace exam

@@ -392,7 +392,7 @@ private slots:
 
     // Hostile settings: an assessment number that names no roster table stops every exam-data
     // transfer before any statement; a school year that is not a number selects by its leading
-    // number only.
+    // digits only.
     void assessmentNumber_data()
     {
         QTest::addColumn<QString>("examNo");
@@ -436,9 +436,13 @@ private slots:
             << QStringLiteral("94'; delete from bascls; --") << QStringLiteral("094");
         QTest::newRow("full-width digits") << QStringLiteral("９４") << QStringLiteral("000");
         QTest::newRow("fraction") << QStringLiteral("94.5") << QStringLiteral("094");
-        QTest::newRow("negative") << QStringLiteral("-94") << QStringLiteral("-094");
-        QTest::newRow("huge") << QStringLiteral("1e400") << QStringLiteral("9223372036854775807");
+        QTest::newRow("negative") << QStringLiteral("-94") << QStringLiteral("000");
+        QTest::newRow("huge") << QStringLiteral("1e400") << QStringLiteral("001");
         QTest::newRow("blanks") << QStringLiteral("  95  ") << QStringLiteral("095");
+        QTest::newRow("95") << QStringLiteral("95") << QStringLiteral("095");
+        QTest::newRow("95.5") << QStringLiteral("95.5") << QStringLiteral("095");
+        QTest::newRow("1e2") << QStringLiteral("1e2") << QStringLiteral("001");
+        QTest::newRow("empty") << QString() << QStringLiteral("000");
     }
     void schoolYear()
     {

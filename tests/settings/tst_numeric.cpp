@@ -167,8 +167,16 @@ void TestNumeric::formatsSchoolYear_data()
     QTest::newRow("not a number") << QStringLiteral("abc") << QStringLiteral("000");
     QTest::newRow("empty") << QString() << QStringLiteral("000");
     QTest::newRow("blank and text") << QStringLiteral(" 94年") << QStringLiteral("094");
-    QTest::newRow("half to even") << QStringLiteral("94.5") << QStringLiteral("094");
-    QTest::newRow("half to even up") << QStringLiteral("95.5") << QStringLiteral("096");
+    // Only the leading digits count: nothing is rounded, no exponent read, no sign kept.
+    QTest::newRow("fraction") << QStringLiteral("94.5") << QStringLiteral("094");
+    QTest::newRow("fraction not rounded up") << QStringLiteral("95.5") << QStringLiteral("095");
+    QTest::newRow("exponent") << QStringLiteral("1e2") << QStringLiteral("001");
+    QTest::newRow("sign") << QStringLiteral("-94") << QStringLiteral("000");
+    QTest::newRow("leading zeros") << QStringLiteral("0094") << QStringLiteral("094");
+    QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("000");
+    QTest::newRow("long") << QStringLiteral("123456789012345678901234")
+                          << QStringLiteral("123456789012345678901234");
+    QTest::newRow("full-width digits") << QStringLiteral("９５") << QStringLiteral("000");
 }
 
 void TestNumeric::formatsSchoolYear()
