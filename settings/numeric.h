@@ -1,6 +1,7 @@
 #pragma once
 // Number rules shared by the transfers: the leading number of a text, rounding half to even, and
 // zero-padded formatting.
+#include <optional>
 #include <QString>
 #include <QVariant>
 
@@ -12,6 +13,15 @@ double leadingNumber(const QString &text);
 
 // The same for a database value: Null and empty give 0; numbers are taken as they are.
 double leadingNumber(const QVariant &value);
+
+// The largest whole score, either way, that the school's assessment records hold: their score
+// columns keep five digits before the point.
+constexpr qint64 LargestScore = 99999;
+
+// A score as the exports send it: the leading number of the value rounded half to even, Null and
+// empty or blank text giving 0. Nothing when the value holds no score: text that does not begin
+// with a number, an infinite number, or one whose whole number lies beyond LargestScore.
+std::optional<qint64> exportedScore(const QVariant &value);
 
 // Rounds to the nearest whole number, a fraction of exactly one half going to the even neighbour.
 qint64 roundHalfEven(double value);

@@ -105,6 +105,12 @@ inline const QString ExportDone = QStringLiteral("考試科目成績資料匯出
 // %1 the count of ready rows that have no assessment record in the school database
 inline const QString ExportNoRecord = QStringLiteral(
     "有 %1 筆成績在校務行政資料庫找不到學生成績紀錄, 未標記為已匯出, 請檢查!");
+// %1 the count of ready rows whose score is no score (text, infinite, beyond the column)
+inline const QString ExportUnreadable = QStringLiteral(
+    "有 %1 筆成績不是有效的分數 (不是數字或超出成績欄位範圍), 未匯出, 未標記為已匯出, 請檢查!");
+// %1 the count of absent rows whose assessment record still holds a score sent earlier
+inline const QString ExportAbsentKeepsScore = QStringLiteral(
+    "有 %1 筆缺考資料在校務行政資料庫仍留有先前匯出的成績, 未予變更, 請檢查!");
 
 inline const QString FileNothing = QStringLiteral("沒有可供匯出檔案的成績資料!");
 inline const QString FileDone = QStringLiteral("考試科目成績資料匯出檔案完成!");
