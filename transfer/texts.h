@@ -116,6 +116,9 @@ inline const QString FileNothing = QStringLiteral("沒有可供匯出檔案的�
 inline const QString FileDone = QStringLiteral("考試科目成績資料匯出檔案完成!");
 inline const QString FileWord = QStringLiteral("檔案");
 inline const QString FileError = QStringLiteral("考試科目成績資料匯出檔案錯誤!");
+// %1 the count of present rows whose score is no score (text, infinite, beyond the column)
+inline const QString FileUnreadable = QStringLiteral(
+    "有 %1 筆成績不是有效的分數 (不是數字或超出成績欄位範圍), 未寫入檔案, 該欄空白, 請檢查!");
 // %1 the number of subjects found
 inline const QString FileTooManySubjects = QStringLiteral(
     "考試科目共 %1 科, 超過檔案可容納的 20 科, 無法匯出檔案!");
