@@ -40,7 +40,6 @@ class RosterBuilder
 public:
     RosterBuilder(Session &session, const Assessment &assessment, TransferRun &run)
         : m_session(session), m_exam(session.ExamConnection()), m_run(run),
-          m_table(assessment.rosterTable),
           m_insert(m_exam, QStringLiteral("insert into ") + assessment.rosterTable +
                                QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,"
                                               "examsnot,score,score1,score2,spec) "
@@ -120,10 +119,10 @@ public:
 
     // The rows still marked stale that carry a score, an absent mark or an export state: what the
     // final removal would take with it. Nothing when they cannot be counted.
-    std::optional<int> staleRowsWithMarks() const
+    std::optional<int> staleRowsWithMarks(const Assessment &assessment) const
     {
         const auto count = OpenRecordset(
-            m_exam, QStringLiteral("select count(*) from ") + m_table +
+            m_exam, QStringLiteral("select count(*) from ") + assessment.rosterTable +
                         QStringLiteral(" where examsnot='1' and (score<>0 or score1<>0 or "
                                        "score2<>0 or spec<>0 or abs<>0 or upload<>0)"));
         if (!count || count->RecordCount() != 1)
@@ -233,7 +232,6 @@ private:
     Session &m_session;
     QSqlDatabase m_exam;
     TransferRun &m_run;
-    QString m_table;
     Statement m_insert;
     Statement m_update;
     QSet<RowKey> m_existing;                  // the rows that were there
@@ -322,7 +320,7 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
     const bool removeStale =
         !rebuild && complete && builder.refused() == 0 && builder.metStudents();
     const std::optional<int> removedWithMarks =
-        removeStale ? builder.staleRowsWithMarks() : std::optional<int>(0);
+        removeStale ? builder.staleRowsWithMarks(*assessment) : std::optional<int>(0);
     if (!complete || !removedWithMarks ||
         (removeStale &&
          !executeInTransaction(exam, QStringLiteral("delete from ") + assessment->rosterTable +

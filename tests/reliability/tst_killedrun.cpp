@@ -167,8 +167,9 @@ private slots:
              marking.rows(QStringLiteral("select sid,examno,name from name order by sid"))) {
             for (const QString &subject : Subjects) {
                 const int n = student.at(0).mid(1).toInt();
-                // Scores stay where the student kept the exam number; a new number starts at 0.
-                const bool kept = n <= Students && student.at(1) == examnoOf(n);
+                // Scores follow the student, also to a new exam number; a new student starts
+                // at 0.
+                const bool kept = n <= Students;
                 const int score = kept ? n + subject.toInt() - 300000 : 0;
                 expected.append(QStringList{student.at(0), student.at(1).left(3),
                                             student.at(1).mid(3), student.at(2), subject,
