@@ -118,6 +118,18 @@ const QStringList StandardRoster{
     QStringLiteral("S003|201|01|20101|陳大文|123456|T02|00|0|0|0|0|0"),
 };
 
+// The columns "school" and "answer": each kind of school database with a rebuild and an update.
+void addModeRows()
+{
+    QTest::addColumn<QString>("school");
+    QTest::addColumn<int>("answer");
+    for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+        const QString name = schoolKindName(kind);
+        QTest::newRow(qPrintable(name + QStringLiteral("/rebuild"))) << name << int(IdYes);
+        QTest::newRow(qPrintable(name + QStringLiteral("/update"))) << name << int(IdNo);
+    }
+}
+
 } // namespace
 
 #define OPEN_FIXTURE(f)                                                                            \
@@ -390,19 +402,16 @@ private slots:
         f.ui = CountingUi();
         f.run(IdNo);
 
-        QCOMPARE(f.roster(QStringLiteral("select sid,class,seat,examno,namec,sub,score,score1,"
-                                         "score2,spec,abs,upload,examsnot from periodical1 "
-                                         "order by sid,examno,sub")),
-                 roster);
+        const QString sql = QStringLiteral("select sid,class,seat,examno,namec,sub,score,score1,"
+                                           "score2,spec,abs,upload,examsnot from periodical1 "
+                                           "order by sid,examno,sub");
+        QCOMPARE(f.roster(sql), roster);
         QCOMPARE(f.ui.lastText(), message);
         QCOMPARE(f.ui.lastFlags(), flags);
         // A second update changes nothing more.
         if (flags == 0) {
             f.run(IdNo);
-            QCOMPARE(f.roster(QStringLiteral("select sid,class,seat,examno,namec,sub,score,"
-                                             "score1,score2,spec,abs,upload,examsnot from "
-                                             "periodical1 order by sid,examno,sub")),
-                     roster);
+            QCOMPARE(f.roster(sql), roster);
             QCOMPARE(f.ui.lastText(), message);
         }
     }
@@ -429,16 +438,7 @@ private slots:
 
     // Where the marking database keys its roster by student number and subject, the second
     // student of a shared number is refused, and the refusal is counted, not dropped.
-    void keyRefusesSharedStudentNumber_data()
-    {
-        QTest::addColumn<QString>("school");
-        QTest::addColumn<int>("answer");
-        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
-            const QString name = schoolKindName(kind);
-            QTest::newRow(qPrintable(name + QStringLiteral("/rebuild"))) << name << int(IdYes);
-            QTest::newRow(qPrintable(name + QStringLiteral("/update"))) << name << int(IdNo);
-        }
-    }
+    void keyRefusesSharedStudentNumber_data() { addModeRows(); }
     void keyRefusesSharedStudentNumber()
     {
         QFETCH(int, answer);
@@ -649,16 +649,7 @@ private slots:
     }
 
     // The same grade and subject listed twice (once per semester) gives one row per pair.
-    void repeatedSetting_data()
-    {
-        QTest::addColumn<QString>("school");
-        QTest::addColumn<int>("answer");
-        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
-            const QString name = schoolKindName(kind);
-            QTest::newRow(qPrintable(name + QStringLiteral("/rebuild"))) << name << int(IdYes);
-            QTest::newRow(qPrintable(name + QStringLiteral("/update"))) << name << int(IdNo);
-        }
-    }
+    void repeatedSetting_data() { addModeRows(); }
     void repeatedSetting()
     {
         QFETCH(int, answer);
