@@ -163,7 +163,7 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
     }
     ui.setQuestionAnswer(questionAnswer(options.rosterMode));
     command.procedure(session, ui);
-    return ui.criticalShown() ? ExitCritical : ExitDone;
+    return ui.failureShown() ? ExitCritical : ExitDone;
 }
 
 } // namespace exam::batch

@@ -10,8 +10,8 @@
 namespace exam::batch {
 
 enum ExitStatus : int {
-    ExitDone = 0,     // ended with a completion or information message
-    ExitCritical = 1, // some message carried the critical icon
+    ExitDone = 0,     // ended with a completion, information or warning message
+    ExitCritical = 1, // the transfer ended in failure (ConsoleUi::failureShown)
     ExitUsage = 2,    // the command line is wrong
     ExitStartup = 3,  // start-up, connection or login failed
 };

@@ -1,5 +1,8 @@
 #include "batch/consoleui.h"
 
+#include "transfer/texts.h"
+
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace exam::batch {
@@ -20,6 +23,20 @@ int buttonsOf(int flags)
     return flags & 0x0F;
 }
 
+// `text` holds `pattern`, whose "%1" and "%2" stand for any text.
+bool holdsPattern(const QString &text, const QString &pattern)
+{
+    static const QRegularExpression placeholder(QStringLiteral("%[12]"));
+    qsizetype from = 0;
+    for (const QString &piece : pattern.split(placeholder)) {
+        const qsizetype at = text.indexOf(piece, from);
+        if (at < 0)
+            return false;
+        from = at + piece.size();
+    }
+    return true;
+}
+
 } // namespace
 
 QByteArray formatMessage(const QString &text, int flags, const QString &answer)
@@ -32,6 +49,39 @@ QByteArray formatMessage(const QString &text, int flags, const QString &answer)
         printed += QStringLiteral(" → ") + answer;
     printed += QStringLiteral("\n\n");
     return printed.toUtf8();
+}
+
+bool reportsFailure(const QString &text, int flags)
+{
+    if (isCritical(flags))
+        return true;
+    static const QStringList failures{
+        exam::texts::ClassGroups.failure,
+        exam::texts::Departments.failure,
+        exam::texts::Classes.failure,
+        exam::texts::Students.failure,
+        exam::texts::Subjects.failure,
+        exam::texts::Teachers.failure,
+        exam::texts::Courses.failure,
+        exam::texts::RosterFailed,
+        exam::texts::RowsRefused,
+        exam::texts::ExportNotMarked,
+        exam::texts::ExportError,
+        exam::texts::ExportNoRecord,
+        exam::texts::ExportUnreadable,
+        exam::texts::FileError,
+        exam::texts::FileUnreadable,
+        exam::texts::FileTooManySubjects,
+        exam::texts::FileUnencodable,
+        exam::texts::FileSeparator,
+        exam::texts::FileBadSemester,
+        exam::texts::NoAssessmentChosen,
+    };
+    for (const QString &failure : failures) {
+        if (holdsPattern(text, failure))
+            return true;
+    }
+    return false;
 }
 
 QString answerCaption(int answer)
@@ -88,6 +138,8 @@ int ConsoleUi::message(const QString &text, int flags)
     ++m_messages;
     if (isCritical(flags))
         m_critical = true;
+    if (reportsFailure(text, flags))
+        m_failure = true;
     const int answer = answerFor(flags);
     const bool question = buttonsOf(flags) != MbOk;
     m_output.write(formatMessage(text, flags, question ? answerCaption(answer) : QString()));

@@ -16,6 +16,11 @@ namespace exam::batch {
 // separated by " → ". UTF-8.
 QByteArray formatMessage(const QString &text, int flags, const QString &answer = QString());
 
+// Whether a printed message tells of a transfer that ended in failure: the critical icon, or one
+// of the transfers' failure texts whatever its icon (the exports show theirs with the
+// information icon), refused rows, or rows an export did not finish.
+bool reportsFailure(const QString &text, int flags);
+
 // The caption of a message box button: 確定, 取消, 是, 否.
 QString answerCaption(int answer);
 
@@ -35,6 +40,8 @@ public:
 
     // Some message carried the critical icon.
     bool criticalShown() const { return m_critical; }
+    // Some message told of a failure (reportsFailure).
+    bool failureShown() const { return m_failure; }
     int messagesShown() const { return m_messages; }
 
     int message(const QString &text, int flags) override;
@@ -55,6 +62,7 @@ private:
     const bool m_drawProgress;
     int m_answer = IdCancel;
     bool m_critical = false;
+    bool m_failure = false;
     int m_messages = 0;
 
     qint64 m_value = 0;

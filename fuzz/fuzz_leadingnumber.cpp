@@ -80,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     roundToInt16(value);
     const QString year = threeDigitYear(text);
     check(year.size() >= 3);
+    for (const QChar c : year)
+        check(isDigit(c));
     check(zeroPadded(rounded, 6).size() >= 6);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace exam {
@@ -18,9 +19,31 @@ bool isLeadingBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-} // namespace
+bool isNumberType(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
 
-double leadingNumber(const QString &text)
+// The leading number of `text`, or nothing when the text does not begin with one.
+std::optional<double> readLeadingNumber(const QString &text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -61,7 +84,9 @@ double leadingNumber(const QString &text)
             ++i;
         }
     }
-    if (mantissaDigits == 0 || !seenSignificant)
+    if (mantissaDigits == 0)
+        return std::nullopt;
+    if (!seenSignificant)
         return 0.0;
 
     // An exponent counts only when at least one digit follows the letter (and its sign).
@@ -99,29 +124,43 @@ double leadingNumber(const QString &text)
     return negative ? -value : value;
 }
 
+} // namespace
+
+double leadingNumber(const QString &text)
+{
+    return readLeadingNumber(text).value_or(0.0);
+}
+
 double leadingNumber(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return 0.0;
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return value.toDouble();
-    default:
-        return leadingNumber(value.toString());
+    return isNumberType(value) ? value.toDouble() : leadingNumber(value.toString());
+}
+
+std::optional<qint64> exportedScore(const QVariant &value)
+{
+    double number = 0.0;
+    if (value.isValid() && !value.isNull()) {
+        if (isNumberType(value)) {
+            number = value.toDouble();
+        } else {
+            const QString text = value.toString();
+            if (!text.trimmed().isEmpty()) {
+                const std::optional<double> read = readLeadingNumber(text);
+                if (!read)
+                    return std::nullopt;
+                number = *read;
+            }
+        }
     }
+    // Compared as a double first: a huge value must not reach the saturating conversion.
+    if (!std::isfinite(number) || std::fabs(number) >= double(LargestScore) + 1.0)
+        return std::nullopt;
+    const qint64 rounded = roundHalfEven(number);
+    if (rounded > LargestScore || rounded < -LargestScore)
+        return std::nullopt;
+    return rounded;
 }
 
 qint64 roundHalfEven(double value)
@@ -165,7 +204,16 @@ QString zeroPadded(qint64 value, int width)
 
 QString threeDigitYear(const QString &schoolYear)
 {
-    return zeroPadded(roundHalfEven(leadingNumber(schoolYear)), 3);
+    // Digits as text, so that no length of them can overflow a number.
+    qsizetype i = 0;
+    while (i < schoolYear.size() && isLeadingBlank(schoolYear.at(i)))
+        ++i;
+    while (i < schoolYear.size() && schoolYear.at(i) == u'0')
+        ++i;
+    QString digits;
+    while (i < schoolYear.size() && isAsciiDigit(schoolYear.at(i)))
+        digits += schoolYear.at(i++);
+    return digits.rightJustified(3, u'0');
 }
 
 } // namespace exam

@@ -1,6 +1,7 @@
 #pragma once
 // Number rules shared by the transfers: the leading number of a text, rounding half to even, and
 // zero-padded formatting.
+#include <optional>
 #include <QString>
 #include <QVariant>
 
@@ -13,6 +14,15 @@ double leadingNumber(const QString &text);
 // The same for a database value: Null and empty give 0; numbers are taken as they are.
 double leadingNumber(const QVariant &value);
 
+// The largest whole score, either way, that the school's assessment records hold: their score
+// columns keep five digits before the point.
+constexpr qint64 LargestScore = 99999;
+
+// A score as the exports send it: the leading number of the value rounded half to even, Null and
+// empty or blank text giving 0. Nothing when the value holds no score: text that does not begin
+// with a number, an infinite number, or one whose whole number lies beyond LargestScore.
+std::optional<qint64> exportedScore(const QVariant &value);
+
 // Rounds to the nearest whole number, a fraction of exactly one half going to the even neighbour.
 qint64 roundHalfEven(double value);
 
@@ -22,7 +32,8 @@ qint16 roundToInt16(double value);
 // Pattern "000…": at least `width` digits with leading zeros; a negative number keeps its sign.
 QString zeroPadded(qint64 value, int width);
 
-// The school year as the school database stores it: its leading number, pattern "000".
+// The school year as the school database stores it: the digits it begins with (after blanks),
+// at least three with leading zeros; "000" when it begins with none. "95.5" gives 095, "1e2" 001.
 QString threeDigitYear(const QString &schoolYear);
 
 } // namespace exam

@@ -70,10 +70,10 @@ public:
     {
     }
 
-    // One student's score in one column. False when refused. Each row is a single statement
-    // that commits by itself, which makes it all-or-nothing just as a transaction around it
-    // would, without two more round trips per row.
-    bool put(const QString &examno, int column, qint64 score)
+    // One student's score in one column (Null for a score that is no score). False when refused.
+    // Each row is a single statement that commits by itself, which makes it all-or-nothing just
+    // as a transaction around it would, without two more round trips per row.
+    bool put(const QString &examno, int column, const QVariant &score)
     {
         if (m_rows.contains(examno))
             return update(column).exec({score, examno});
@@ -102,27 +102,41 @@ private:
     QSet<QString> m_rows; // examno of the rows this run has put into merge
 };
 
-// The pivot, row by row. Returns the number of refused rows.
-int pivotScores(QSqlDatabase exam, const Recordset &source, const Columns &columns,
-                TransferRun &run)
+struct PivotResult
+{
+    int refused = 0;
+    int unreadable = 0; // present, but the score is no score: its field stays empty
+};
+
+// The pivot, row by row.
+PivotResult pivotScores(QSqlDatabase exam, const Recordset &source, const Columns &columns,
+                        TransferRun &run)
 {
     const int sidColumn = source.columnIndex(QStringLiteral("sid"));
     const int scoreColumn = source.columnIndex(QStringLiteral("score2"));
     const int absColumn = source.columnIndex(QStringLiteral("abs"));
     Pivot pivot(exam);
-    int refused = 0;
+    PivotResult result;
     run.startPass(source.RecordCount());
     for (int row = 0; row < source.RecordCount(); ++row) {
         run.ui().pumpEvents();
         // Only an absent mark that reads "0" counts as present; Null is absent here.
         const bool present = textOf(source.value(row, absColumn)) == QLatin1String("0");
-        const qint64 score =
-            present ? roundHalfEven(leadingNumber(source.value(row, scoreColumn))) : Absent;
+        QVariant score = Absent;
+        if (present) {
+            const std::optional<qint64> read = exportedScore(source.value(row, scoreColumn));
+            if (read) {
+                score = *read;
+            } else {
+                ++result.unreadable;
+                score = QVariant(QMetaType::fromType<qint64>());
+            }
+        }
         if (!pivot.put(textOf(source.value(row, sidColumn)), columns.ofRow.at(row), score))
-            ++refused;
+            ++result.refused;
         run.step();
     }
-    return refused;
+    return result;
 }
 
 QString scoreField(const QVariant &value)
@@ -246,11 +260,12 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
             run.message(prefix + texts::FileError, MbCritical);
         return;
     }
-    const int refused = pivotScores(exam, *source, columns, run);
-    if (refused > 0) {
+
+    const PivotResult pivoted = pivotScores(exam, *source, columns, run);
+    if (pivoted.refused > 0) {
         // An incomplete pivot must not replace a good file.
         run.message(prefix + texts::FileError + QStringLiteral("\r\n") +
-                        texts::RowsRefused.arg(refused),
+                        texts::RowsRefused.arg(pivoted.refused),
                     MbCritical);
         return;
     }
@@ -261,9 +276,13 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
         run.message(failure->text, failure->flags);
         return;
     }
+    const QString unreadable =
+        pivoted.unreadable > 0
+            ? QStringLiteral("\r\n") + texts::FileUnreadable.arg(pivoted.unreadable)
+            : QString();
     run.message(prefix + texts::FileDone + QStringLiteral("\r\n") + texts::FileWord +
-                    QDir::toNativeSeparators(path),
-                MbOk);
+                    QDir::toNativeSeparators(path) + unreadable,
+                pivoted.unreadable > 0 ? MbCritical : MbOk);
 }
 
 } // namespace exam

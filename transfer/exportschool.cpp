@@ -13,6 +13,7 @@
 
 #include <array>
 #include <optional>
+#include <QSqlQuery>
 #include <QVector>
 
 namespace exam {
@@ -23,7 +24,40 @@ struct SendResult
 {
     QVector<int> done; // rows written, or absent and so not to be written
     int failed = 0;
-    int missing = 0; // no assessment record to write into
+    int missing = 0;         // no assessment record to write into
+    int unreadable = 0;      // the score is no score: not sent, the row stays ready
+    int absentWithScore = 0; // absent, but the record holds a score an earlier run sent
+};
+
+// Whether the assessment record of an absent student still holds a score. The record itself is
+// left as it is; the user is told.
+class AbsentRecordCheck
+{
+public:
+    AbsentRecordCheck(QSqlDatabase school, const Assessment &assessment) : m_query(school)
+    {
+        m_query.setForwardOnly(true);
+        m_prepared = m_query.prepare(QStringLiteral("select count(*) from per_niegen where ") +
+                                     assessment.scoreColumn +
+                                     QStringLiteral(" is not null and seyear=? and sesem=? and "
+                                                    "subno=? and stdno=?"));
+    }
+    ~AbsentRecordCheck() { m_query.finish(); }
+
+    bool holdsScore(const QVariantList &key)
+    {
+        if (!m_prepared)
+            return false;
+        for (int i = 0; i < key.size(); ++i)
+            m_query.bindValue(i, key.at(i));
+        const bool holds = m_query.exec() && m_query.next() && m_query.value(0).toInt() > 0;
+        m_query.finish();
+        return holds;
+    }
+
+private:
+    QSqlQuery m_query;
+    bool m_prepared = false;
 };
 
 SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &assessment,
@@ -38,20 +72,28 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
     const int absColumn = rows.columnIndex(QStringLiteral("abs"));
     const int subColumn = rows.columnIndex(QStringLiteral("sub"));
 
+    AbsentRecordCheck absentCheck(session.SchoolConnection(), assessment);
+
     SendResult result;
     run.startPass(rows.RecordCount());
     for (int row = 0; row < rows.RecordCount(); ++row) {
         bool done = true;
+        const QVariantList key{year, session.Semester, textOf(rows.value(row, subColumn)),
+                               textOf(rows.value(row, sidColumn))};
         if (leadingNumber(rows.value(row, absColumn)) == 0) {
-            const qint64 score = roundHalfEven(leadingNumber(rows.value(row, scoreColumn)));
-            if (!update.exec({score, year, session.Semester, textOf(rows.value(row, subColumn)),
-                              textOf(rows.value(row, sidColumn))})) {
+            const std::optional<qint64> score = exportedScore(rows.value(row, scoreColumn));
+            if (!score) {
+                ++result.unreadable;
+                done = false;
+            } else if (!update.exec(QVariantList{*score} + key)) {
                 ++result.failed;
                 done = false;
             } else if (update.rowsAffected() == 0) {
                 ++result.missing;
                 done = false;
             }
+        } else if (absentCheck.holdsScore(key)) {
+            ++result.absentWithScore;
         }
         if (done)
             result.done.append(row);
@@ -125,7 +167,7 @@ private:
 bool markExported(QSqlDatabase exam, const Assessment &assessment, const Recordset &rows,
                   const SendResult &sent, std::optional<qint64> stampAtRead)
 {
-    if (stampAtRead && sent.missing == 0) {
+    if (stampAtRead && sent.done.size() == rows.RecordCount()) {
         bool exact = false;
         const bool ok = markAllReady(exam, assessment, *stampAtRead, &exact);
         if (exact)
@@ -137,6 +179,27 @@ bool markExported(QSqlDatabase exam, const Assessment &assessment, const Records
             return false;
     }
     return true;
+}
+
+// The lines that follow the completion text, and the icon they call for.
+QString sentNotes(const SendResult &sent, int *flags)
+{
+    QString notes;
+    *flags = MbOk;
+    if (sent.missing > 0) {
+        notes += QStringLiteral("\r\n") + texts::ExportNoRecord.arg(sent.missing);
+        *flags = MbCritical;
+    }
+    if (sent.unreadable > 0) {
+        notes += QStringLiteral("\r\n") + texts::ExportUnreadable.arg(sent.unreadable);
+        *flags = MbCritical;
+    }
+    if (sent.absentWithScore > 0) {
+        notes += QStringLiteral("\r\n") + texts::ExportAbsentKeepsScore.arg(sent.absentWithScore);
+        if (*flags == MbOk)
+            *flags = MbExclamation;
+    }
+    return notes;
 }
 
 } // namespace
@@ -205,13 +268,9 @@ void ExportScoresToSchool(Session &session, TransferUi &ui)
                     MbInformation);
         return;
     }
-    if (sent.missing > 0) {
-        run.message(prefix + texts::ExportDone + QStringLiteral("\r\n") +
-                        texts::ExportNoRecord.arg(sent.missing),
-                    MbCritical);
-        return;
-    }
-    run.message(prefix + texts::ExportDone, MbOk);
+    int flags = MbOk;
+    const QString notes = sentNotes(sent, &flags);
+    run.message(prefix + texts::ExportDone + notes, flags);
 }
 
 } // namespace exam

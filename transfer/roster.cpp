@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <optional>
 #include <QVector>
 #include <utility>
 
@@ -29,6 +30,10 @@ struct Student
 };
 
 using PairKey = std::pair<QString, QString>;
+// sid, then examno and sub: one roster row. Two rows of `name` are one student only when both
+// their student number and exam number agree, so an empty or shared student number never merges
+// two students.
+using RowKey = std::pair<QString, PairKey>;
 
 class RosterBuilder
 {
@@ -39,26 +44,35 @@ public:
                                QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,"
                                               "examsnot,score,score1,score2,spec) "
                                               "values (?,?,?,?,?,?,?,?,'0',0,0,0,0)")),
+          // The old exam number belongs in the selection too: a student number shared by two
+          // students must not rewrite the other one's row.
           m_update(m_exam, QStringLiteral("update ") + assessment.rosterTable +
                                QStringLiteral(" set examsnot='0',class=?,seat=?,examno=?,"
-                                              "namec=?,tchno=?,gro=? where sid=? and sub=?"))
+                                              "namec=?,tchno=?,gro=? where sid=? and examno=? "
+                                              "and sub=? and examsnot='1'"))
     {
     }
 
-    // Reads the rows that already exist and the teachers, once for the whole run.
+    // Reads the rows that already exist, the teachers and who holds which exam number, once for
+    // the whole run.
     bool loadSnapshots(const Assessment &assessment)
     {
-        const auto keys = OpenRecordset(m_exam, QStringLiteral("select examno,sub from ") +
+        const auto keys = OpenRecordset(m_exam, QStringLiteral("select sid,examno,sub from ") +
                                                     assessment.rosterTable);
         const auto courses =
             OpenRecordset(m_exam, QStringLiteral("select clsno,subjno,tchno from course"));
-        if (!keys || !courses)
+        const auto holders = OpenRecordset(m_exam, QStringLiteral("select sid,examno from name"));
+        if (!keys || !courses || !holders)
             return false;
         for (int row = 0; row < keys->RecordCount(); ++row) {
-            const QVariant examno = keys->value(row, 0);
-            const QVariant sub = keys->value(row, 1);
-            if (!examno.isNull() && !sub.isNull())
-                m_keys.insert({examno.toString(), sub.toString()});
+            const QVariant sid = keys->value(row, 0);
+            const QVariant examno = keys->value(row, 1);
+            const QVariant sub = keys->value(row, 2);
+            if (sid.isNull() || examno.isNull() || sub.isNull())
+                continue; // no statement could select it again
+            m_existing.insert({sid.toString(), {examno.toString(), sub.toString()}});
+            if (!sid.toString().isEmpty())
+                m_examnosOf[{sid.toString(), sub.toString()}].append(examno.toString());
         }
         for (int row = 0; row < courses->RecordCount(); ++row) {
             const QVariant cls = courses->value(row, 0);
@@ -70,11 +84,18 @@ public:
             if (!m_teachers.contains(key))
                 m_teachers.insert(key, textOf(courses->value(row, 2)));
         }
+        for (int row = 0; row < holders->RecordCount(); ++row)
+            m_held.insert({trimmedRightBlanks(textOf(holders->value(row, 0))),
+                           trimmedRightBlanks(textOf(holders->value(row, 1)))});
         return true;
     }
 
     // After a committed rebuild the table is empty.
-    void forgetExistingRows() { m_keys.clear(); }
+    void forgetExistingRows()
+    {
+        m_existing.clear();
+        m_examnosOf.clear();
+    }
 
     // Writes the rows of one subject for the students of one grade. False when the students
     // could not be read.
@@ -83,6 +104,7 @@ public:
         const QVector<Student> *students = studentsOf(grade);
         if (!students)
             return false;
+        m_metStudents = m_metStudents || !students->isEmpty();
         for (qsizetype i = 0; i < students->size(); ++i) {
             writeStudent(students->at(i), subno);
             if (i + 1 < students->size())
@@ -92,6 +114,21 @@ public:
     }
 
     int refused() const { return m_refused; }
+    // Some grade of the run had students in `name`.
+    bool metStudents() const { return m_metStudents; }
+
+    // The rows still marked stale that carry a score, an absent mark or an export state: what the
+    // final removal would take with it. Nothing when they cannot be counted.
+    std::optional<int> staleRowsWithMarks(const Assessment &assessment) const
+    {
+        const auto count = OpenRecordset(
+            m_exam, QStringLiteral("select count(*) from ") + assessment.rosterTable +
+                        QStringLiteral(" where examsnot='1' and (score<>0 or score1<>0 or "
+                                       "score2<>0 or spec<>0 or abs<>0 or upload<>0)"));
+        if (!count || count->RecordCount() != 1)
+            return std::nullopt;
+        return count->value(0, 0).toInt();
+    }
 
 private:
     // The students whose exam number begins with `grade`; read once per grade, since the
@@ -137,11 +174,34 @@ private:
         return teacher.isEmpty() ? texts::NoTeacherNo : teacher;
     }
 
+    // The exam number of the existing row that this student's row of the subject continues, and
+    // takes it out of reach of other students. First the row under the student's own number and
+    // exam number; otherwise a row under the student's number whose exam number nobody with that
+    // number holds any more: the student changed class or seat, and the row's marks follow.
+    std::optional<QString> takeExistingRow(const Student &student, const QString &subno)
+    {
+        const RowKey own{student.sid, {student.examno, subno}};
+        if (m_existing.contains(own) && !m_taken.contains(own)) {
+            m_taken.insert(own);
+            return student.examno;
+        }
+        if (student.sid.isEmpty())
+            return std::nullopt; // known by the exam number alone
+        for (const QString &examno : m_examnosOf.value({student.sid, subno})) {
+            const RowKey row{student.sid, {examno, subno}};
+            if (!m_taken.contains(row) && !m_held.contains({student.sid, examno})) {
+                m_taken.insert(row);
+                return examno;
+            }
+        }
+        return std::nullopt;
+    }
+
     void writeStudent(const Student &student, const QString &subno)
     {
         // A grade and subject listed twice in the settings meets the same students again; each
         // student and subject gets one row.
-        const PairKey produced{student.sid, subno};
+        const RowKey produced{student.sid, {student.examno, subno}};
         if (m_produced.contains(produced))
             return;
         m_produced.insert(produced);
@@ -150,11 +210,10 @@ private:
         const QString seat = student.examno.mid(3, 2);
         const QString teacher = teacherOf(cls, subno);
         bool ok;
-        if (m_keys.contains({student.examno, subno})) {
-            ok = m_update.exec(
-                {cls, seat, student.examno, student.name, teacher, Group, student.sid, subno});
-            // The exam number now belongs to another student than the row's: this student still
-            // needs a row of his own.
+        if (const auto oldExamno = takeExistingRow(student, subno)) {
+            ok = m_update.exec({cls, seat, student.examno, student.name, teacher, Group,
+                                student.sid, *oldExamno, subno});
+            // Another program removed or changed the row meanwhile: the student still needs one.
             if (ok && m_update.rowsAffected() == 0)
                 ok = insert(student, cls, seat, subno, teacher);
         } else {
@@ -176,11 +235,15 @@ private:
     TransferRun &m_run;
     Statement m_insert;
     Statement m_update;
-    QSet<PairKey> m_keys;               // examno and sub of the rows that were there
-    QHash<PairKey, QString> m_teachers; // clsno and subjno -> tchno
+    QSet<RowKey> m_existing;                  // the rows that were there
+    QHash<PairKey, QStringList> m_examnosOf;  // sid and sub -> examno of those rows
+    QSet<RowKey> m_taken;                     // existing rows continued by this run
+    QSet<PairKey> m_held;                     // sid and examno of every row of `name`
+    QHash<PairKey, QString> m_teachers;       // clsno and subjno -> tchno
     QHash<QString, QVector<Student>> m_students;
-    QSet<PairKey> m_produced; // sid and sub written in this run
+    QSet<RowKey> m_produced; // rows written in this run
     int m_refused = 0;
+    bool m_metStudents = false;
 };
 
 QString sourceSql(const Assessment &assessment)
@@ -255,8 +318,13 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
 
     // Stale rows go only when every row of the run was written: otherwise a refused row would
     // take the scores of its earlier version with it.
-    const bool removeStale = !rebuild && complete && builder.refused() == 0;
-    if (!complete ||
+    // Nor when the run met no student at all: an empty student table would take the whole
+    // roster with it.
+    const bool removeStale =
+        !rebuild && complete && builder.refused() == 0 && builder.metStudents();
+    const std::optional<int> removedWithMarks =
+        removeStale ? builder.staleRowsWithMarks(*assessment) : std::optional<int>(0);
+    if (!complete || !removedWithMarks ||
         (removeStale && !execute(exam, QStringLiteral("delete from ") + assessment->rosterTable +
                                            QStringLiteral(" where examsnot='1'"))) ||
         !transaction.commit()) {
@@ -267,6 +335,16 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
         run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
                         texts::RowsRefused.arg(builder.refused()),
                     MbCritical);
+        return;
+    }
+    if (!rebuild && !builder.metStudents()) {
+        run.message(prefix + texts::RosterNoStudents, MbExclamation);
+        return;
+    }
+    if (*removedWithMarks > 0) {
+        run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
+                        texts::RowsWithMarksRemoved.arg(*removedWithMarks),
+                    MbExclamation);
         return;
     }
     run.message(prefix + texts::RosterDone, MbOk);

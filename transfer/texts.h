@@ -97,6 +97,13 @@ inline const QString RosterQuestion = QStringLiteral(
 inline const QString RosterFailed = QStringLiteral("考試科目資料匯入失敗, 請重新執行!");
 inline const QString RosterEmpty = QStringLiteral("沒有可供匯入的考試科目資料!");
 inline const QString RosterDone = QStringLiteral("考試科目資料匯入完成!");
+// An update run that found no student in `name` for any grade: it removed nothing.
+inline const QString RosterNoStudents =
+    QStringLiteral("沒有符合的學生資料, 原有的考試科目資料全部保留, 請檢查學生資料!");
+// Added after RosterDone when an update removed rows that carried a score, an absent mark or an
+// export state; %1 the count.
+inline const QString RowsWithMarksRemoved =
+    QStringLiteral("有 %1 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!");
 
 inline const QString ExportNothing = QStringLiteral("沒有可供匯出的成績資料!");
 inline const QString ExportError = QStringLiteral("考試科目成績資料匯出錯誤!");
@@ -109,11 +116,20 @@ inline const QString ExportNotMarked = QStringLiteral(
 // %1 the count of ready rows that have no assessment record in the school database
 inline const QString ExportNoRecord = QStringLiteral(
     "有 %1 筆成績在校務行政資料庫找不到學生成績紀錄, 未標記為已匯出, 請檢查!");
+// %1 the count of ready rows whose score is no score (text, infinite, beyond the column)
+inline const QString ExportUnreadable = QStringLiteral(
+    "有 %1 筆成績不是有效的分數 (不是數字或超出成績欄位範圍), 未匯出, 未標記為已匯出, 請檢查!");
+// %1 the count of absent rows whose assessment record still holds a score sent earlier
+inline const QString ExportAbsentKeepsScore = QStringLiteral(
+    "有 %1 筆缺考資料在校務行政資料庫仍留有先前匯出的成績, 未予變更, 請檢查!");
 
 inline const QString FileNothing = QStringLiteral("沒有可供匯出檔案的成績資料!");
 inline const QString FileDone = QStringLiteral("考試科目成績資料匯出檔案完成!");
 inline const QString FileWord = QStringLiteral("檔案");
 inline const QString FileError = QStringLiteral("考試科目成績資料匯出檔案錯誤!");
+// %1 the count of present rows whose score is no score (text, infinite, beyond the column)
+inline const QString FileUnreadable = QStringLiteral(
+    "有 %1 筆成績不是有效的分數 (不是數字或超出成績欄位範圍), 未寫入檔案, 該欄空白, 請檢查!");
 // %1 the number of subjects found
 inline const QString FileTooManySubjects = QStringLiteral(
     "考試科目共 %1 科, 超過檔案可容納的 20 科, 無法匯出檔案!");

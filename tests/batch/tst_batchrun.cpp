@@ -246,6 +246,8 @@ private slots:
     void noAssessmentChosen();
     void rosterModes_data() { addSchoolKindRows(); }
     void rosterModes();
+    void exportOutcomes_data();
+    void exportOutcomes();
     void wholeTerm_data() { addSchoolKindRows(); }
     void wholeTerm();
     void interruptedRun_data();
@@ -649,6 +651,113 @@ void TestBatchRun::rosterModes()
     QCOMPARE(run.status, 0);
     QCOMPARE(marking.rows(scores), roster("0", "0"));
     QVERIFY(run.err.isEmpty());
+}
+
+// The exit status follows how an export ended, not the icon of its message: every way an
+// export fails exits 1, also those whose message carries the information icon.
+void TestBatchRun::exportOutcomes_data()
+{
+    QTest::addColumn<QString>("school");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("markingSql");
+    QTest::addColumn<QStringList>("schoolSql");
+    QTest::addColumn<bool>("blockFile"); // a folder where the score file belongs
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out"); // how the output begins
+
+    const QByteArray term = "94學年第1學期定期評量一";
+    const QByteArray sent = "[0] " + term + "考試科目成績資料匯出完成!\n\n";
+    const QByteArray sendFailed = "[64] " + term + "考試科目成績資料匯出錯誤!\n\n";
+    const QByteArray fileDone = "[0] " + term + "考試科目成績資料匯出檔案完成!\n檔案";
+    const QByteArray fileFailed = term + "考試科目成績資料匯出檔案錯誤!";
+    const QString school = QStringLiteral("export-school");
+    const QString csv = QStringLiteral("export-csv");
+    const QString refuse = QStringLiteral("create trigger refuse before %1 begin "
+                                          "select raise(abort,'refused'); end");
+    for (SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+        const QString k = schoolKindName(kind);
+        auto row = [&](const char *tag) {
+            return &QTest::newRow(qPrintable(k + QLatin1Char('/') + QLatin1String(tag)));
+        };
+        *row("school: sent") << k << school << QStringList() << QStringList() << false << 0 << sent;
+        *row("school: roster unreadable")
+            << k << school << QStringList{QStringLiteral("drop table periodical1")}
+            << QStringList() << false << 1
+            << QByteArray("[16] " + term + "考試科目成績資料匯出錯誤!\n\n");
+        *row("school: update fails")
+            << k << school << QStringList()
+            << QStringList{QStringLiteral("alter table per_niegen rename column s1grade to x")}
+            << false << 1 << sendFailed;
+        *row("school: rows cannot be marked")
+            << k << school << QStringList{refuse.arg(QStringLiteral("update on periodical1"))}
+            << QStringList() << false << 1 << sendFailed;
+        *row("school: no record")
+            << k << school << QStringList() << QStringList{QStringLiteral("delete from per_niegen")}
+            << false << 1
+            << QByteArray("[16] " + term +
+                          "考試科目成績資料匯出完成!\n有 1 筆成績在校務行政資料庫找不到學生成績紀錄, "
+                          "未標記為已匯出, 請檢查!\n\n");
+        *row("school: score that is no score")
+            << k << school << QStringList{QStringLiteral("update periodical1 set score2='缺'")}
+            << QStringList() << false << 1
+            << QByteArray("[16] " + term +
+                          "考試科目成績資料匯出完成!\n有 1 筆成績不是有效的分數 (不是數字或超出"
+                          "成績欄位範圍), 未匯出, 未標記為已匯出, 請檢查!\n\n");
+        *row("school: absent, earlier score kept")
+            << k << school << QStringList{QStringLiteral("update periodical1 set abs=1")}
+            << QStringList{QStringLiteral("update per_niegen set s1grade=50")} << false << 0
+            << QByteArray("[48] " + term +
+                          "考試科目成績資料匯出完成!\n有 1 筆缺考資料在校務行政資料庫仍留有先前"
+                          "匯出的成績, 未予變更, 請檢查!\n\n");
+        *row("file: written") << k << csv << QStringList() << QStringList() << false << 0
+                              << fileDone;
+        *row("file: roster unreadable")
+            << k << csv << QStringList{QStringLiteral("drop table periodical1")} << QStringList()
+            << false << 1 << "[16] " + fileFailed + "\n\n";
+        *row("file: work table cannot be emptied")
+            << k << csv << QStringList{QStringLiteral("drop table merge")} << QStringList()
+            << false << 1 << "[16] " + fileFailed + "\n\n";
+        *row("file: pivot row refused")
+            << k << csv << QStringList{refuse.arg(QStringLiteral("insert on merge"))}
+            << QStringList() << false << 1
+            << "[16] " + fileFailed + "\n有 1 筆資料寫入失敗, 請檢查!\n\n";
+        *row("file cannot be written")
+            << k << csv << QStringList() << QStringList() << true << 1 << "[64] " + fileFailed + "\n\n";
+        *row("file: score that is no score")
+            << k << csv << QStringList{QStringLiteral("update periodical1 set score2=1e999")}
+            << QStringList() << false << 1 << "[16] " + fileDone.mid(4);
+    }
+}
+
+void TestBatchRun::exportOutcomes()
+{
+    QFETCH(QString, school);
+    QFETCH(QString, command);
+    QFETCH(QStringList, markingSql);
+    QFETCH(QStringList, schoolSql);
+    QFETCH(bool, blockFile);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    MAKE_TERM(school);
+    QVERIFY(term->marking->exec(QStringLiteral(
+        "insert into periodical1 (sid,class,seat,examno,namec,sub,tchno,gro,examsnot,score2,abs,"
+        "upload) values ('S1','101','01','10101','王小明','100100','T1','00','0',88,0,1)")));
+    QVERIFY(term->school->insert(QStringLiteral("per_niegen"),
+                                 {QStringLiteral("stdno"), QStringLiteral("subno"),
+                                  QStringLiteral("seyear"), QStringLiteral("sesem")},
+                                 {QStringLiteral("S1"), QStringLiteral("100100"),
+                                  QStringLiteral("094"), QStringLiteral("1")}));
+    for (const QString &sql : markingSql)
+        QVERIFY(term->marking->exec(sql));
+    for (const QString &sql : schoolSql)
+        QVERIFY(term->school->exec(sql));
+    if (blockFile)
+        QVERIFY(QDir(term->marking->path()).mkdir(QStringLiteral("09411.csv")));
+    const BatchResult run =
+        runProgram(term->args({command}), QByteArray(), QStringLiteral("1234"));
+    QVERIFY2(run.out.startsWith(out), run.out.constData());
+    QVERIFY(run.out.endsWith("\n\n"));
+    QCOMPARE(run.status, status);
 }
 
 void TestBatchRun::wholeTerm()

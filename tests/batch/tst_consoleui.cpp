@@ -17,6 +17,8 @@ private slots:
     void answers();
     void criticalIcon_data();
     void criticalIcon();
+    void failure_data();
+    void failure();
     void progressOnTerminal();
     void noProgressElsewhere();
     void barShape_data();
@@ -117,6 +119,65 @@ void TestConsoleUi::criticalIcon()
         ui.message(QStringLiteral("x"), f);
     QCOMPARE(ui.criticalShown(), critical);
     QCOMPARE(ui.messagesShown(), flags.size());
+}
+
+void TestConsoleUi::failure_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("failure");
+    const QString term = QStringLiteral("94學年第1學期定期評量一");
+    auto row = [](const char *name) { return &QTest::newRow(name); };
+    *row("completion") << term + QStringLiteral("考試科目成績資料匯出完成!") << 0 << false;
+    *row("nothing to export")
+        << term + QStringLiteral("沒有可供匯出的成績資料!") << 64 << false;
+    *row("export error with the information icon")
+        << term + QStringLiteral("考試科目成績資料匯出錯誤!") << 64 << true;
+    *row("file error with the information icon")
+        << term + QStringLiteral("考試科目成績資料匯出檔案錯誤!") << 64 << true;
+    *row("critical icon") << QStringLiteral("x") << 16 << true;
+    *row("refused rows")
+        << term + QStringLiteral("考試科目資料匯入完成!\r\n有 12 筆資料寫入失敗, 請檢查!") << 0
+        << true;
+    *row("scores not sent")
+        << term + QStringLiteral("考試科目成績資料匯出完成!\r\n有 1 筆成績不是有效的分數 "
+                                 "(不是數字或超出成績欄位範圍), 未匯出, 未標記為已匯出, 請檢查!")
+        << 0 << true;
+    *row("rows without a record")
+        << term + QStringLiteral("考試科目成績資料匯出完成!\r\n有 3 筆成績在校務行政資料庫找不到"
+                                 "學生成績紀錄, 未標記為已匯出, 請檢查!")
+        << 0 << true;
+    *row("import failure") << QStringLiteral("班級資料匯入失敗, 請重新執行!") << 64 << true;
+    *row("warning: marked rows removed")
+        << term + QStringLiteral("考試科目資料匯入完成!\r\n有 2 筆已有成績、缺考或匯出註記的資料"
+                                 "已刪除, 請檢查!")
+        << 48 << false;
+    *row("warning: no student")
+        << term + QStringLiteral("沒有符合的學生資料, 原有的考試科目資料全部保留, 請檢查學生資料!")
+        << 48 << false;
+    *row("warning: absent rows with scores")
+        << term + QStringLiteral("考試科目成績資料匯出完成!\r\n有 1 筆缺考資料在校務行政資料庫"
+                                 "仍留有先前匯出的成績, 未予變更, 請檢查!")
+        << 48 << false;
+    *row("question") << QStringLiteral("選擇[是]清除所有資料重新轉入, 選擇[否]更新資料, "
+                                       "選擇[取消]離開")
+                     << 3 << false;
+}
+
+void TestConsoleUi::failure()
+{
+    QFETCH(QString, text);
+    QFETCH(int, flags);
+    QFETCH(bool, failure);
+    QCOMPARE(reportsFailure(text, flags), failure);
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    ConsoleUi ui(out, err, false);
+    ui.message(text, flags);
+    ui.message(QStringLiteral("完成!"), 0);
+    QCOMPARE(ui.failureShown(), failure);
 }
 
 void TestConsoleUi::progressOnTerminal()

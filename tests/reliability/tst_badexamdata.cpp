@@ -11,6 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+
+#include <optional>
 
 using namespace exam;
 using namespace exam::test;
@@ -64,10 +67,19 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// The number in a score column as the rules read it.
-qint64 scoreOf(const QVariant &v)
+// The number in a score column as the rules read it: Null and blank text are 0, a text must begin
+// with a number, and the whole number must fit the school's five digits. Nothing otherwise.
+std::optional<qint64> scoreOf(const QVariant &v)
 {
-    return roundHalfEven(leadingNumber(v));
+    if (v.isNull() || v.toString().trimmed().isEmpty())
+        return 0;
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d|\\.\\d)"));
+    if (!number.match(v.toString()).hasMatch())
+        return std::nullopt;
+    const qint64 rounded = roundHalfEven(leadingNumber(v));
+    if (rounded > 99999 || rounded < -99999)
+        return std::nullopt;
+    return rounded;
 }
 
 } // namespace
@@ -243,19 +255,24 @@ private slots:
                                    QStringLiteral("S00|300000|095|12")};
         QStringList expectedUpload;
         int missing = 0;
+        int unreadable = 0;
         for (int i = 0; i < rows.size(); ++i) {
             const Row &r = rows.at(i);
             const bool present = leadingNumber(r.abs) == 0;
             const bool found = !r.sid.isNull() && !r.sub.isNull();
-            const QString written =
-                present && found ? QString::number(scoreOf(r.score2)) : QStringLiteral("<null>");
+            const std::optional<qint64> score = scoreOf(r.score2);
+            const QString written = present && found && score ? QString::number(*score)
+                                                               : QStringLiteral("<null>");
             expectedGrades.append(
                 QStringList{text(r.sid), text(r.sub), QStringLiteral("094"), written}.join(
                     QLatin1Char('|')));
-            if (present && !found)
+            if (present && !score)
+                ++unreadable;
+            else if (present && !found)
                 ++missing;
+            const bool stays = present && (!score || !found);
             expectedUpload.append(QStringLiteral("1%1|").arg(i, 2, 10, QLatin1Char('0')) +
-                                  (present && !found ? QStringLiteral("1") : QStringLiteral("2")));
+                                  (stays ? QStringLiteral("1") : QStringLiteral("2")));
         }
         expectedGrades.sort();
 
@@ -279,9 +296,13 @@ private slots:
                  expectedUpload);
         QVERIFY(
             c.untouchedBesides({QStringLiteral("per_niegen")}, {QStringLiteral("periodical1")}));
-        if (missing > 0) {
-            QCOMPARE(c.ui.lastText(), Prefix + texts::ExportDone + QStringLiteral("\r\n") +
-                                          texts::ExportNoRecord.arg(missing));
+        if (missing > 0 || unreadable > 0) {
+            QString expected = Prefix + texts::ExportDone;
+            if (missing > 0)
+                expected += QStringLiteral("\r\n") + texts::ExportNoRecord.arg(missing);
+            if (unreadable > 0)
+                expected += QStringLiteral("\r\n") + texts::ExportUnreadable.arg(unreadable);
+            QCOMPARE(c.ui.lastText(), expected);
             QCOMPARE(c.ui.lastFlags(), int(MbCritical));
         } else {
             QCOMPARE(c.ui.lastText(), Prefix + texts::ExportDone);
@@ -328,15 +349,18 @@ private slots:
                 subjects.append(sub);
         }
         QMap<QString, QStringList> lines;
+        int unreadable = 0;
         for (const Row &r : rows) {
             QStringList &line = lines[text(r.sid)];
             if (line.isEmpty())
                 line = QStringList{QStringLiteral("94"), QStringLiteral("1"), text(r.sid)} +
                        QStringList(subjects.size(), QString());
             const bool present = text(r.abs) == QLatin1String("0");
-            const qint64 score = scoreOf(r.score2);
-            if (present && score >= 0)
-                line[3 + subjects.indexOf(text(r.sub))] = QString::number(score);
+            const std::optional<qint64> score = scoreOf(r.score2);
+            if (present && !score)
+                ++unreadable;
+            if (present && score && *score >= 0)
+                line[3 + subjects.indexOf(text(r.sub))] = QString::number(*score);
         }
         // The first field the file cannot hold, in the order of writing: a comma or a line break
         // would shift the columns, a character outside code page 950 would be lost.
@@ -387,12 +411,12 @@ private slots:
         std::sort(body.begin(), body.end());
         std::sort(expectedBody.begin(), expectedBody.end());
         QCOMPARE(body, expectedBody);
-        QCOMPARE(c.ui.lastFlags(), int(MbOk));
+        QCOMPARE(c.ui.lastFlags(), unreadable > 0 ? int(MbCritical) : int(MbOk));
     }
 
     // Hostile settings: an assessment number that names no roster table stops every exam-data
     // transfer before any statement; a school year that is not a number selects by its leading
-    // number only.
+    // digits only.
     void assessmentNumber_data()
     {
         QTest::addColumn<QString>("examNo");
@@ -436,9 +460,13 @@ private slots:
             << QStringLiteral("94'; delete from bascls; --") << QStringLiteral("094");
         QTest::newRow("full-width digits") << QStringLiteral("９４") << QStringLiteral("000");
         QTest::newRow("fraction") << QStringLiteral("94.5") << QStringLiteral("094");
-        QTest::newRow("negative") << QStringLiteral("-94") << QStringLiteral("-094");
-        QTest::newRow("huge") << QStringLiteral("1e400") << QStringLiteral("9223372036854775807");
+        QTest::newRow("negative") << QStringLiteral("-94") << QStringLiteral("000");
+        QTest::newRow("huge") << QStringLiteral("1e400") << QStringLiteral("001");
         QTest::newRow("blanks") << QStringLiteral("  95  ") << QStringLiteral("095");
+        QTest::newRow("95") << QStringLiteral("95") << QStringLiteral("095");
+        QTest::newRow("95.5") << QStringLiteral("95.5") << QStringLiteral("095");
+        QTest::newRow("1e2") << QStringLiteral("1e2") << QStringLiteral("001");
+        QTest::newRow("empty") << QString() << QStringLiteral("000");
     }
     void schoolYear()
     {

@@ -24,6 +24,8 @@ private slots:
     void padsWithZeros();
     void formatsSchoolYear_data();
     void formatsSchoolYear();
+    void readsExportedScore_data();
+    void readsExportedScore();
 };
 
 void TestNumeric::leadingNumberOfText_data()
@@ -167,8 +169,16 @@ void TestNumeric::formatsSchoolYear_data()
     QTest::newRow("not a number") << QStringLiteral("abc") << QStringLiteral("000");
     QTest::newRow("empty") << QString() << QStringLiteral("000");
     QTest::newRow("blank and text") << QStringLiteral(" 94年") << QStringLiteral("094");
-    QTest::newRow("half to even") << QStringLiteral("94.5") << QStringLiteral("094");
-    QTest::newRow("half to even up") << QStringLiteral("95.5") << QStringLiteral("096");
+    // Only the leading digits count: nothing is rounded, no exponent read, no sign kept.
+    QTest::newRow("fraction") << QStringLiteral("94.5") << QStringLiteral("094");
+    QTest::newRow("fraction not rounded up") << QStringLiteral("95.5") << QStringLiteral("095");
+    QTest::newRow("exponent") << QStringLiteral("1e2") << QStringLiteral("001");
+    QTest::newRow("sign") << QStringLiteral("-94") << QStringLiteral("000");
+    QTest::newRow("leading zeros") << QStringLiteral("0094") << QStringLiteral("094");
+    QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("000");
+    QTest::newRow("long") << QStringLiteral("123456789012345678901234")
+                          << QStringLiteral("123456789012345678901234");
+    QTest::newRow("full-width digits") << QStringLiteral("９５") << QStringLiteral("000");
 }
 
 void TestNumeric::formatsSchoolYear()
@@ -176,6 +186,47 @@ void TestNumeric::formatsSchoolYear()
     QFETCH(QString, year);
     QFETCH(QString, expected);
     QCOMPARE(threeDigitYear(year), expected);
+}
+
+void TestNumeric::readsExportedScore_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<qint64>("score");
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::newRow("whole") << QVariant(87.0) << true << qint64(87);
+    QTest::newRow("half to even") << QVariant(84.5) << true << qint64(84);
+    QTest::newRow("integer") << QVariant(qint64(100)) << true << qint64(100);
+    QTest::newRow("null") << QVariant() << true << qint64(0);
+    QTest::newRow("empty text") << QVariant(QString()) << true << qint64(0);
+    QTest::newRow("blank text") << QVariant(QStringLiteral("  ")) << true << qint64(0);
+    QTest::newRow("text number") << QVariant(QStringLiteral(" 72.5分")) << true << qint64(72);
+    QTest::newRow("text zero") << QVariant(QStringLiteral("0")) << true << qint64(0);
+    QTest::newRow("negative") << QVariant(-3.0) << true << qint64(-3);
+    QTest::newRow("largest") << QVariant(99999.4) << true << qint64(99999);
+    QTest::newRow("smallest") << QVariant(-99999.0) << true << qint64(-99999);
+    QTest::newRow("rounds beyond") << QVariant(99999.5) << false << qint64(0);
+    QTest::newRow("beyond") << QVariant(100000.0) << false << qint64(0);
+    QTest::newRow("1e20") << QVariant(1e20) << false << qint64(0);
+    QTest::newRow("1e20 as text") << QVariant(QStringLiteral("1e20")) << false << qint64(0);
+    QTest::newRow("infinity") << QVariant(infinity) << false << qint64(0);
+    QTest::newRow("minus infinity") << QVariant(-infinity) << false << qint64(0);
+    QTest::newRow("not a number") << QVariant(std::nan("")) << false << qint64(0);
+    QTest::newRow("text") << QVariant(QStringLiteral("缺")) << false << qint64(0);
+    QTest::newRow("text inf") << QVariant(QStringLiteral("inf")) << false << qint64(0);
+    QTest::newRow("sign alone") << QVariant(QStringLiteral("-")) << false << qint64(0);
+    QTest::newRow("point alone") << QVariant(QStringLiteral(".")) << false << qint64(0);
+}
+
+void TestNumeric::readsExportedScore()
+{
+    QFETCH(QVariant, value);
+    QFETCH(bool, readable);
+    QFETCH(qint64, score);
+    const std::optional<qint64> read = exportedScore(value);
+    QCOMPARE(read.has_value(), readable);
+    if (readable)
+        QCOMPARE(*read, score);
 }
 
 QTEST_GUILESS_MAIN(TestNumeric)

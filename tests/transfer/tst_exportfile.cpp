@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <limits>
+
 using namespace exam;
 using namespace exam::test;
 
@@ -170,6 +172,46 @@ private slots:
                        QStringLiteral("01"), score2, abs);
         ExportScoresToFile(*f.session, f.ui);
         QCOMPARE(f.file(), HeaderStart + QByteArray(",123456\r\n94,1,S001,") + field);
+    }
+
+    // A score that is no score is never written as 0 or as the largest number: its field stays
+    // empty, the rest of the file is written, and the message counts it.
+    void unreadableScores_data()
+    {
+        QTest::addColumn<QVariant>("score2");
+        const double infinity = std::numeric_limits<double>::infinity();
+        QTest::newRow("text") << QVariant(QStringLiteral("缺"));
+        QTest::newRow("infinity") << QVariant(infinity);
+        QTest::newRow("minus infinity") << QVariant(-infinity);
+        QTest::newRow("1e20") << QVariant(1e20);
+        QTest::newRow("beyond the column") << QVariant(-100000);
+    }
+    void unreadableScores()
+    {
+        QFETCH(QVariant, score2);
+        OPEN_FIXTURE(f);
+        const QString a = QStringLiteral("123456");
+        const QString b = QStringLiteral("234567");
+        f.addRosterRow(QStringLiteral("S001"), a, QStringLiteral("101"), QStringLiteral("01"),
+                       score2, 0);
+        f.addRosterRow(QStringLiteral("S002"), a, QStringLiteral("101"), QStringLiteral("02"), 70,
+                       0);
+        f.addRosterRow(QStringLiteral("S001"), b, QStringLiteral("101"), QStringLiteral("01"), 88,
+                       0);
+        ExportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.file(), HeaderStart + QByteArray(",123456,234567\r\n"
+                                                    "94,1,S001,,88\r\n"
+                                                    "94,1,S002,70,"));
+        QCOMPARE(f.ui.texts(),
+                 QStringList{f.doneText() +
+                             QStringLiteral("\r\n有 1 筆成績不是有效的分數 (不是數字或超出成績欄位"
+                                            "範圍), 未寫入檔案, 該欄空白, 請檢查!")});
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+        QCOMPARE(f.marking.rows(QStringLiteral("select scorea1 from merge where examno='S001'")),
+                 QVector<QStringList>{{QStringLiteral("<null>")}});
+        // The file export changes no export state.
+        QCOMPARE(f.marking.rows(QStringLiteral("select count(*) from periodical1 where upload=1")),
+                 QVector<QStringList>{{QStringLiteral("3")}});
     }
 
     void secondRunOverwrites()

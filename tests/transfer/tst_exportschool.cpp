@@ -6,6 +6,7 @@
 #include "transfer/transfers.h"
 
 #include <functional>
+#include <limits>
 #include <QTest>
 
 using namespace exam;
@@ -119,7 +120,9 @@ private slots:
             {"whole", 100, "100"},
             {"null as 0", QVariant(), "0"},
             {"text number", QStringLiteral(" 72.5分"), "72"},
-            {"text", QStringLiteral("缺"), "0"},
+            {"empty text as 0", QStringLiteral(""), "0"},
+            {"largest", 99999.4, "99999"},
+            {"negative", -2, "-2"},
         };
         for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
             const QString school = schoolKindName(kind);
@@ -142,6 +145,89 @@ private slots:
         QCOMPARE(f.uploads(), QStringList{QStringLiteral("S001|123456|2")});
         QCOMPARE(f.ui.texts(), QStringList{Prefix + texts::ExportDone});
         QCOMPARE(f.ui.lastFlags(), int(MbOk));
+    }
+
+    // A score that is no score is never sent as 0 or as the largest number: the row stays ready
+    // and the message counts it. The other rows go as usual.
+    void unreadableScores_data()
+    {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QVariant>("score2");
+        const double infinity = std::numeric_limits<double>::infinity();
+        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+            const QString school = schoolKindName(kind);
+            auto row = [&](const char *name) {
+                return &QTest::newRow(qPrintable(school + QLatin1Char('/') + QLatin1String(name)));
+            };
+            *row("text") << school << QVariant(QStringLiteral("缺"));
+            *row("text without digits") << school << QVariant(QStringLiteral("-."));
+            *row("infinity") << school << QVariant(infinity);
+            *row("minus infinity") << school << QVariant(-infinity);
+            *row("1e20") << school << QVariant(1e20);
+            *row("1e20 as text") << school << QVariant(QStringLiteral("1e20"));
+            *row("beyond the column") << school << QVariant(100000);
+        }
+    }
+    void unreadableScores()
+    {
+        QFETCH(QVariant, score2);
+        OPEN_FIXTURE(f);
+        const QString sub = QStringLiteral("123456");
+        f.addRecord(QStringLiteral("S001"), sub);
+        f.addRecord(QStringLiteral("S002"), sub);
+        f.addRosterRow(QStringLiteral("S001"), sub, QStringLiteral("101"), QStringLiteral("01"),
+                       score2, 0, 1);
+        f.addRosterRow(QStringLiteral("S002"), sub, QStringLiteral("101"), QStringLiteral("02"), 85,
+                       0, 1);
+        ExportScoresToSchool(*f.session, f.ui);
+
+        QCOMPARE(f.grades(QStringLiteral("S001"), sub), QStringLiteral("<null>|<null>|<null>"));
+        QCOMPARE(f.grades(QStringLiteral("S002"), sub), QStringLiteral("85|<null>|<null>"));
+        QCOMPARE(f.uploads(),
+                 (QStringList{QStringLiteral("S001|123456|1"), QStringLiteral("S002|123456|2")}));
+        QCOMPARE(f.ui.texts(),
+                 QStringList{QStringLiteral(
+                     "94學年第1學期定期評量一考試科目成績資料匯出完成!\r\n有 1 筆成績不是有效的分數 "
+                     "(不是數字或超出成績欄位範圍), 未匯出, 未標記為已匯出, 請檢查!")});
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+    }
+
+    // An absent student's record that still holds a score from an earlier run is left as it is,
+    // and counted.
+    void absentRecordHoldsScore_data() { addSchoolKindRows(); }
+    void absentRecordHoldsScore()
+    {
+        OPEN_FIXTURE(f);
+        const QString sub = QStringLiteral("123456");
+        for (const char *sid : {"S001", "S002", "S003", "S004"})
+            f.addRecord(QLatin1String(sid), sub);
+        QVERIFY(f.school->exec(QStringLiteral("update per_niegen set s1grade=80 where stdno in "
+                                              "('S001','S003')")));
+        // A score of another assessment is no score of this one.
+        QVERIFY(f.school->exec(
+            QStringLiteral("update per_niegen set s2grade=70 where stdno='S002'")));
+        f.addRosterRow(QStringLiteral("S001"), sub, QStringLiteral("101"), QStringLiteral("01"), 0,
+                       1, 1);
+        f.addRosterRow(QStringLiteral("S002"), sub, QStringLiteral("101"), QStringLiteral("02"), 0,
+                       1, 1);
+        f.addRosterRow(QStringLiteral("S003"), sub, QStringLiteral("101"), QStringLiteral("03"), 66,
+                       0, 1);
+        f.addRosterRow(QStringLiteral("S004"), sub, QStringLiteral("101"), QStringLiteral("04"), 67,
+                       QStringLiteral("2"), 1);
+        ExportScoresToSchool(*f.session, f.ui);
+
+        QCOMPARE(f.grades(QStringLiteral("S001"), sub), QStringLiteral("80|<null>|<null>"));
+        QCOMPARE(f.grades(QStringLiteral("S002"), sub), QStringLiteral("<null>|70|<null>"));
+        QCOMPARE(f.grades(QStringLiteral("S003"), sub), QStringLiteral("66|<null>|<null>"));
+        QCOMPARE(f.grades(QStringLiteral("S004"), sub), QStringLiteral("<null>|<null>|<null>"));
+        QCOMPARE(f.uploads(),
+                 (QStringList{QStringLiteral("S001|123456|2"), QStringLiteral("S002|123456|2"),
+                              QStringLiteral("S003|123456|2"), QStringLiteral("S004|123456|2")}));
+        QCOMPARE(f.ui.texts(),
+                 QStringList{QStringLiteral(
+                     "94學年第1學期定期評量一考試科目成績資料匯出完成!\r\n有 1 筆缺考資料在校務行政"
+                     "資料庫仍留有先前匯出的成績, 未予變更, 請檢查!")});
+        QCOMPARE(f.ui.lastFlags(), int(MbExclamation));
     }
 
     // Absent rows are not sent but count as exported; rows not ready stay out.

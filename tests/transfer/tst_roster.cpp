@@ -118,6 +118,18 @@ const QStringList StandardRoster{
     QStringLiteral("S003|201|01|20101|陳大文|123456|T02|00|0|0|0|0|0"),
 };
 
+// The columns "school" and "answer": each kind of school database with a rebuild and an update.
+void addModeRows()
+{
+    QTest::addColumn<QString>("school");
+    QTest::addColumn<int>("answer");
+    for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+        const QString name = schoolKindName(kind);
+        QTest::newRow(qPrintable(name + QStringLiteral("/rebuild"))) << name << int(IdYes);
+        QTest::newRow(qPrintable(name + QStringLiteral("/update"))) << name << int(IdNo);
+    }
+}
+
 } // namespace
 
 #define OPEN_FIXTURE(f)                                                                            \
@@ -191,8 +203,11 @@ private slots:
         QCOMPARE(f.marking.rows(QStringLiteral("select abs,upload from periodical1 "
                                                "where sid='S001' and sub='123456'")),
                  (QVector<QStringList>{{QStringLiteral("1"), QStringLiteral("2")}}));
-        QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
-        QCOMPARE(f.ui.lastFlags(), int(MbOk));
+        // The removed row carried a score: the message counts it.
+        QCOMPARE(f.ui.lastText(),
+                 Prefix + texts::RosterDone +
+                     QStringLiteral("\r\n有 1 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"));
+        QCOMPARE(f.ui.lastFlags(), int(MbExclamation));
     }
 
     void changedExamNumber_data() { addSchoolKindRows(); }
@@ -212,9 +227,9 @@ private slots:
                                            "order by sid,sub");
         QCOMPARE(f.roster(sql),
                  (QStringList{
-                     // The old rows went with their scores; the new exam number starts afresh.
-                     QStringLiteral("S001|10105|123456|0|0"),
-                     QStringLiteral("S001|10105|234567|0|0"),
+                     // The student's rows follow the student to the new exam number.
+                     QStringLiteral("S001|10105|123456|90|0"),
+                     QStringLiteral("S001|10105|234567|90|0"),
                      QStringLiteral("S002|10102|123456|90|0"),
                      QStringLiteral("S002|10102|234567|90|0"),
                      QStringLiteral("S003|20101|123456|90|0"),
@@ -223,6 +238,228 @@ private slots:
                      QStringLiteral("S004|10101|234567|0|0"),
                  }));
         QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
+    }
+
+    // An update run after the roster was built and marked: whatever changed in `name` or in the
+    // settings, scores follow their student, no two students share a row, and a run that would
+    // remove marked rows, or met nobody, says so.
+    void updateCases_data()
+    {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QStringList>("before");        // on the marking database, before the build
+        QTest::addColumn<QStringList>("changes");       // on the marking database, before the update
+        QTest::addColumn<QStringList>("schoolChanges"); // on the school database, likewise
+        QTest::addColumn<QStringList>("roster");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("flags");
+
+        const QString done = QStringLiteral("94學年第1學期定期評量一考試科目資料匯入完成!");
+        const QStringList unchanged{
+            QStringLiteral("S001|101|01|10101|王小明|123456|1|2|61|3|0|1|0"),
+            QStringLiteral("S001|101|01|10101|王小明|234567|1|2|61|3|0|1|0"),
+            QStringLiteral("S002|101|02|10102|O'Neil 李|123456|1|2|62|3|0|1|0"),
+            QStringLiteral("S002|101|02|10102|O'Neil 李|234567|1|2|62|3|0|1|0"),
+            QStringLiteral("S003|201|01|20101|陳大文|123456|1|2|71|3|0|1|0"),
+        };
+        struct Case
+        {
+            const char *name;
+            QStringList before, changes, schoolChanges, roster;
+            QString message;
+            int flags;
+        };
+        const QList<Case> cases{
+            {"class change",
+             {},
+             {QStringLiteral("update name set class='102',seat='07',examno='10207' "
+                             "where sid='S001'")},
+             {},
+             {QStringLiteral("S001|102|07|10207|王小明|123456|1|2|61|3|0|1|0"),
+              QStringLiteral("S001|102|07|10207|王小明|234567|1|2|61|3|0|1|0"),
+              unchanged.at(2), unchanged.at(3), unchanged.at(4)},
+             done,
+             0},
+            {"exam numbers swapped",
+             {},
+             {QStringLiteral("update name set examno=case sid when 'S001' then '10102' "
+                             "else '10101' end, seat=case sid when 'S001' then '02' else '01' "
+                             "end where sid in ('S001','S002')")},
+             {},
+             {QStringLiteral("S001|101|02|10102|王小明|123456|1|2|61|3|0|1|0"),
+              QStringLiteral("S001|101|02|10102|王小明|234567|1|2|61|3|0|1|0"),
+              QStringLiteral("S002|101|01|10101|O'Neil 李|123456|1|2|62|3|0|1|0"),
+              QStringLiteral("S002|101|01|10101|O'Neil 李|234567|1|2|62|3|0|1|0"),
+              unchanged.at(4)},
+             done,
+             0},
+            {"reused exam number",
+             {},
+             {QStringLiteral("delete from name where sid='S001'"),
+              QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                             "values('101','01','林新','S004','10101','00')")},
+             {},
+             {unchanged.at(2), unchanged.at(3), unchanged.at(4),
+              QStringLiteral("S004|101|01|10101|林新|123456|0|0|0|0|0|0|0"),
+              QStringLiteral("S004|101|01|10101|林新|234567|0|0|0|0|0|0|0")},
+             done + QStringLiteral("\r\n有 2 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
+             48},
+            {"empty name",
+             {},
+             {QStringLiteral("delete from name")},
+             {},
+             // Nothing removed: the rows keep their stale mark until an update meets them.
+             {QStringLiteral("S001|101|01|10101|王小明|123456|1|2|61|3|0|1|1"),
+              QStringLiteral("S001|101|01|10101|王小明|234567|1|2|61|3|0|1|1"),
+              QStringLiteral("S002|101|02|10102|O'Neil 李|123456|1|2|62|3|0|1|1"),
+              QStringLiteral("S002|101|02|10102|O'Neil 李|234567|1|2|62|3|0|1|1"),
+              QStringLiteral("S003|201|01|20101|陳大文|123456|1|2|71|3|0|1|1")},
+             QStringLiteral("94學年第1學期定期評量一沒有符合的學生資料, 原有的考試科目資料全部保留, "
+                            "請檢查學生資料!"),
+             48},
+            {"half-filled name",
+             {},
+             {QStringLiteral("delete from name where sid in ('S002','S003')")},
+             {},
+             {unchanged.at(0), unchanged.at(1)},
+             done + QStringLiteral("\r\n有 3 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
+             48},
+            {"empty student number",
+             {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) values"
+                             "('101','03','甲','','10103','00'),('101','04','乙','','10104','00')")},
+             {QStringLiteral("update name set name='乙二' where examno='10104'")},
+             {},
+             {QStringLiteral("|101|03|10103|甲|123456|1|2|63|3|0|1|0"),
+              QStringLiteral("|101|03|10103|甲|234567|1|2|63|3|0|1|0"),
+              QStringLiteral("|101|04|10104|乙二|123456|1|2|64|3|0|1|0"),
+              QStringLiteral("|101|04|10104|乙二|234567|1|2|64|3|0|1|0"), unchanged.at(0),
+              unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4)},
+             done,
+             0},
+            {"shared student number",
+             {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                             "values('101','05','李分身','S002','10105','00')")},
+             {QStringLiteral("update name set name='李二' where examno='10105'")},
+             {},
+             {unchanged.at(0), unchanged.at(1), unchanged.at(2), unchanged.at(3),
+              QStringLiteral("S002|101|05|10105|李二|123456|1|2|65|3|0|1|0"),
+              QStringLiteral("S002|101|05|10105|李二|234567|1|2|65|3|0|1|0"), unchanged.at(4)},
+             done,
+             0},
+            {"subject dropped",
+             {},
+             {},
+             {QStringLiteral("delete from nieset where subno='234567'")},
+             {unchanged.at(0), unchanged.at(2), unchanged.at(4)},
+             done + QStringLiteral("\r\n有 2 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
+             48},
+            {"subject dropped, rows without marks",
+             {},
+             {QStringLiteral("update periodical1 set score=0,score1=0,score2=0,spec=0,abs=0,"
+                             "upload=0 where sub='234567'")},
+             {QStringLiteral("delete from nieset where subno='234567'")},
+             {unchanged.at(0), unchanged.at(2), unchanged.at(4)},
+             done,
+             0},
+            {"subject dropped, an absent mark only",
+             {},
+             {QStringLiteral("update periodical1 set score=0,score1=0,score2=0,spec=0,abs=0,"
+                             "upload=0 where sub='234567'"),
+              QStringLiteral("update periodical1 set abs=1 where sub='234567' and sid='S001'")},
+             {QStringLiteral("delete from nieset where subno='234567'")},
+             {unchanged.at(0), unchanged.at(2), unchanged.at(4)},
+             done + QStringLiteral("\r\n有 1 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
+             48},
+        };
+        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+            const QString name = schoolKindName(kind);
+            for (const Case &c : cases)
+                QTest::newRow(qPrintable(name + QLatin1Char('/') + QLatin1String(c.name)))
+                    << name << c.before << c.changes << c.schoolChanges << c.roster << c.message
+                    << c.flags;
+        }
+    }
+    void updateCases()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, changes);
+        QFETCH(QStringList, schoolChanges);
+        QFETCH(QStringList, roster);
+        QFETCH(QString, message);
+        QFETCH(int, flags);
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        for (const QString &sql : before)
+            QVERIFY(f.marking.exec(sql));
+        f.run(IdYes);
+        // Marked and exported; score2 tells the exam numbers of the build apart.
+        QVERIFY(f.marking.exec(QStringLiteral(
+            "update periodical1 set score=1,score1=2,spec=3,abs=0,upload=1,score2=50+"
+            "cast(substr(examno,4,2) as integer)+10*cast(substr(examno,1,1) as integer)")));
+        for (const QString &sql : changes)
+            QVERIFY(f.marking.exec(sql));
+        for (const QString &sql : schoolChanges)
+            QVERIFY(f.school->exec(sql));
+        f.ui = CountingUi();
+        f.run(IdNo);
+
+        const QString sql = QStringLiteral("select sid,class,seat,examno,namec,sub,score,score1,"
+                                           "score2,spec,abs,upload,examsnot from periodical1 "
+                                           "order by sid,examno,sub");
+        QCOMPARE(f.roster(sql), roster);
+        QCOMPARE(f.ui.lastText(), message);
+        QCOMPARE(f.ui.lastFlags(), flags);
+        // A second update changes nothing more.
+        if (flags == 0) {
+            f.run(IdNo);
+            QCOMPARE(f.roster(sql), roster);
+            QCOMPARE(f.ui.lastText(), message);
+        }
+    }
+
+    // Students without a student number, or sharing one, each get their rows in a rebuild too.
+    void rebuildKeepsStudentsApart_data() { addSchoolKindRows(); }
+    void rebuildKeepsStudentsApart()
+    {
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.addStudent(QString(), QStringLiteral("10103"), QStringLiteral("甲"));
+        f.addStudent(QString(), QStringLiteral("10104"), QStringLiteral("乙"));
+        f.addStudent(QStringLiteral("S002"), QStringLiteral("10105"), QStringLiteral("李分身"));
+        f.run(IdYes);
+        QCOMPARE(f.roster(QStringLiteral("select sid,examno,namec,count(*) from periodical1 "
+                                         "group by sid,examno,namec order by examno")),
+                 (QStringList{QStringLiteral("S001|10101|王小明|2"),
+                              QStringLiteral("S002|10102|O'Neil 李|2"),
+                              QStringLiteral("|10103|甲|2"), QStringLiteral("|10104|乙|2"),
+                              QStringLiteral("S002|10105|李分身|2"),
+                              QStringLiteral("S003|20101|陳大文|1")}));
+        QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
+    }
+
+    // Where the marking database keys its roster by student number and subject, the second
+    // student of a shared number is refused, and the refusal is counted, not dropped.
+    void keyRefusesSharedStudentNumber_data() { addModeRows(); }
+    void keyRefusesSharedStudentNumber()
+    {
+        QFETCH(int, answer);
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        QVERIFY(f.marking.exec(
+            QStringLiteral("create unique index periodical1_key on periodical1(sid,sub)")));
+        f.run(IdYes);
+        QVERIFY(f.marking.exec(QStringLiteral("update periodical1 set score2=70")));
+        f.addStudent(QStringLiteral("S002"), QStringLiteral("10105"), QStringLiteral("李分身"));
+        f.run(answer);
+        QCOMPARE(f.roster(QStringLiteral("select sid,examno,sub from periodical1 "
+                                         "where sid='S002' order by sub")),
+                 (QStringList{QStringLiteral("S002|10102|123456"),
+                              QStringLiteral("S002|10102|234567")}));
+        QCOMPARE(f.ui.lastText(), QStringLiteral("94學年第1學期定期評量一考試科目資料匯入完成!"
+                                                 "\r\n有 2 筆資料寫入失敗, 請檢查!"));
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+        // The update removed nothing, the scores stay.
+        QCOMPARE(f.roster(QStringLiteral("select count(*) from periodical1 where score2=70")),
+                 QStringList{answer == IdNo ? QStringLiteral("5") : QStringLiteral("0")});
     }
 
     void dedicatedOperator_data() { addSchoolKindRows(); }
@@ -412,16 +649,7 @@ private slots:
     }
 
     // The same grade and subject listed twice (once per semester) gives one row per pair.
-    void repeatedSetting_data()
-    {
-        QTest::addColumn<QString>("school");
-        QTest::addColumn<int>("answer");
-        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
-            const QString name = schoolKindName(kind);
-            QTest::newRow(qPrintable(name + QStringLiteral("/rebuild"))) << name << int(IdYes);
-            QTest::newRow(qPrintable(name + QStringLiteral("/update"))) << name << int(IdNo);
-        }
-    }
+    void repeatedSetting_data() { addModeRows(); }
     void repeatedSetting()
     {
         QFETCH(int, answer);

@@ -1,6 +1,7 @@
 #include "tools/devdata/generator.h"
 
 #include "db/statement.h"
+#include "settings/numeric.h"
 #include "tools/devdata/demonames.h"
 #include "tools/devdata/rowwriter.h"
 
@@ -119,7 +120,7 @@ public:
     {
         const int year = term.schoolYear.toInt();
         m_semester = term.semester.toInt();
-        m_year = threeDigits(year);
+        m_year = term.storedYear();
         if (m_semester == 1) {
             m_previousYear = threeDigits(year - 1);
             m_previousSemester = QStringLiteral("2");
@@ -619,7 +620,7 @@ bool Generator::writeAssessmentRecords()
 
 QString DemoTerm::storedYear() const
 {
-    return threeDigits(schoolYear.toInt());
+    return threeDigitYear(schoolYear);
 }
 
 SchoolSize smallSchool()
