@@ -56,26 +56,16 @@ bool reportsFailure(const QString &text, int flags)
     if (isCritical(flags))
         return true;
     static const QStringList failures{
-        exam::texts::ClassGroups.failure,
-        exam::texts::Departments.failure,
-        exam::texts::Classes.failure,
-        exam::texts::Students.failure,
-        exam::texts::Subjects.failure,
-        exam::texts::Teachers.failure,
-        exam::texts::Courses.failure,
-        exam::texts::RosterFailed,
-        exam::texts::RowsRefused,
-        exam::texts::OldRowsKept,
-        exam::texts::ExportError,
-        exam::texts::ExportNoRecord,
-        exam::texts::ExportUnreadable,
-        exam::texts::FileError,
-        exam::texts::FileUnreadable,
-        exam::texts::FileTooManySubjects,
-        exam::texts::FileUnencodable,
-        exam::texts::FileSeparator,
-        exam::texts::FileBadSemester,
-        exam::texts::NoAssessmentChosen,
+        exam::texts::ClassGroups.failure, exam::texts::Departments.failure,
+        exam::texts::Classes.failure,     exam::texts::Students.failure,
+        exam::texts::Subjects.failure,    exam::texts::Teachers.failure,
+        exam::texts::Courses.failure,     exam::texts::RosterFailed,
+        exam::texts::RowsRefused,         exam::texts::OldRowsKept,
+        exam::texts::ExportError,         exam::texts::ExportNoRecord,
+        exam::texts::ExportUnreadable,    exam::texts::FileError,
+        exam::texts::FileUnreadable,      exam::texts::FileTooManySubjects,
+        exam::texts::FileUnencodable,     exam::texts::FileSeparator,
+        exam::texts::FileBadSemester,     exam::texts::NoAssessmentChosen,
     };
     for (const QString &failure : failures) {
         if (holdsPattern(text, failure))
