@@ -10,9 +10,9 @@
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
 
+#include <optional>
 #include <QHash>
 #include <QSet>
-#include <optional>
 #include <QVector>
 #include <utility>
 
@@ -235,11 +235,11 @@ private:
     TransferRun &m_run;
     Statement m_insert;
     Statement m_update;
-    QSet<RowKey> m_existing;                  // the rows that were there
-    QHash<PairKey, QStringList> m_examnosOf;  // sid and sub -> examno of those rows
-    QSet<RowKey> m_taken;                     // existing rows continued by this run
-    QSet<PairKey> m_held;                     // sid and examno of every row of `name`
-    QHash<PairKey, QString> m_teachers;       // clsno and subjno -> tchno
+    QSet<RowKey> m_existing;                 // the rows that were there
+    QHash<PairKey, QStringList> m_examnosOf; // sid and sub -> examno of those rows
+    QSet<RowKey> m_taken;                    // existing rows continued by this run
+    QSet<PairKey> m_held;                    // sid and examno of every row of `name`
+    QHash<PairKey, QString> m_teachers;      // clsno and subjno -> tchno
     QHash<QString, QVector<Student>> m_students;
     QSet<RowKey> m_produced; // rows written in this run
     int m_refused = 0;

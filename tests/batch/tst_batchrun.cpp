@@ -681,9 +681,8 @@ void TestBatchRun::exportOutcomes_data()
         };
         *row("school: sent") << k << school << QStringList() << QStringList() << false << 0 << sent;
         *row("school: roster unreadable")
-            << k << school << QStringList{QStringLiteral("drop table periodical1")}
-            << QStringList() << false << 1
-            << QByteArray("[16] " + term + "考試科目成績資料匯出錯誤!\n\n");
+            << k << school << QStringList{QStringLiteral("drop table periodical1")} << QStringList()
+            << false << 1 << QByteArray("[16] " + term + "考試科目成績資料匯出錯誤!\n\n");
         *row("school: update fails")
             << k << school << QStringList()
             << QStringList{QStringLiteral("alter table per_niegen rename column s1grade to x")}
@@ -694,9 +693,10 @@ void TestBatchRun::exportOutcomes_data()
         *row("school: no record")
             << k << school << QStringList() << QStringList{QStringLiteral("delete from per_niegen")}
             << false << 1
-            << QByteArray("[16] " + term +
-                          "考試科目成績資料匯出完成!\n有 1 筆成績在校務行政資料庫找不到學生成績紀錄, "
-                          "未標記為已匯出, 請檢查!\n\n");
+            << QByteArray(
+                   "[16] " + term +
+                   "考試科目成績資料匯出完成!\n有 1 筆成績在校務行政資料庫找不到學生成績紀錄, "
+                   "未標記為已匯出, 請檢查!\n\n");
         *row("school: score that is no score")
             << k << school << QStringList{QStringLiteral("update periodical1 set score2='缺'")}
             << QStringList() << false << 1
@@ -715,14 +715,14 @@ void TestBatchRun::exportOutcomes_data()
             << k << csv << QStringList{QStringLiteral("drop table periodical1")} << QStringList()
             << false << 1 << "[16] " + fileFailed + "\n\n";
         *row("file: work table cannot be emptied")
-            << k << csv << QStringList{QStringLiteral("drop table merge")} << QStringList()
-            << false << 1 << "[16] " + fileFailed + "\n\n";
+            << k << csv << QStringList{QStringLiteral("drop table merge")} << QStringList() << false
+            << 1 << "[16] " + fileFailed + "\n\n";
         *row("file: pivot row refused")
             << k << csv << QStringList{refuse.arg(QStringLiteral("insert on merge"))}
             << QStringList() << false << 1
             << "[16] " + fileFailed + "\n有 1 筆資料寫入失敗, 請檢查!\n\n";
-        *row("file cannot be written")
-            << k << csv << QStringList() << QStringList() << true << 1 << "[64] " + fileFailed + "\n\n";
+        *row("file cannot be written") << k << csv << QStringList() << QStringList() << true << 1
+                                       << "[64] " + fileFailed + "\n\n";
         *row("file: score that is no score")
             << k << csv << QStringList{QStringLiteral("update periodical1 set score2=1e999")}
             << QStringList() << false << 1 << "[16] " + fileDone.mid(4);
@@ -753,8 +753,7 @@ void TestBatchRun::exportOutcomes()
         QVERIFY(term->school->exec(sql));
     if (blockFile)
         QVERIFY(QDir(term->marking->path()).mkdir(QStringLiteral("09411.csv")));
-    const BatchResult run =
-        runProgram(term->args({command}), QByteArray(), QStringLiteral("1234"));
+    const BatchResult run = runProgram(term->args({command}), QByteArray(), QStringLiteral("1234"));
     QVERIFY2(run.out.startsWith(out), run.out.constData());
     QVERIFY(run.out.endsWith("\n\n"));
     QCOMPARE(run.status, status);

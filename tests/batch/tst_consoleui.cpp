@@ -129,16 +129,15 @@ void TestConsoleUi::failure_data()
     const QString term = QStringLiteral("94學年第1學期定期評量一");
     auto row = [](const char *name) { return &QTest::newRow(name); };
     *row("completion") << term + QStringLiteral("考試科目成績資料匯出完成!") << 0 << false;
-    *row("nothing to export")
-        << term + QStringLiteral("沒有可供匯出的成績資料!") << 64 << false;
+    *row("nothing to export") << term + QStringLiteral("沒有可供匯出的成績資料!") << 64 << false;
     *row("export error with the information icon")
         << term + QStringLiteral("考試科目成績資料匯出錯誤!") << 64 << true;
     *row("file error with the information icon")
         << term + QStringLiteral("考試科目成績資料匯出檔案錯誤!") << 64 << true;
     *row("critical icon") << QStringLiteral("x") << 16 << true;
-    *row("refused rows")
-        << term + QStringLiteral("考試科目資料匯入完成!\r\n有 12 筆資料寫入失敗, 請檢查!") << 0
-        << true;
+    *row("refused rows") << term + QStringLiteral(
+                                       "考試科目資料匯入完成!\r\n有 12 筆資料寫入失敗, 請檢查!")
+                         << 0 << true;
     *row("scores not sent")
         << term + QStringLiteral("考試科目成績資料匯出完成!\r\n有 1 筆成績不是有效的分數 "
                                  "(不是數字或超出成績欄位範圍), 未匯出, 未標記為已匯出, 請檢查!")

@@ -261,8 +261,8 @@ private slots:
             const bool present = leadingNumber(r.abs) == 0;
             const bool found = !r.sid.isNull() && !r.sub.isNull();
             const std::optional<qint64> score = scoreOf(r.score2);
-            const QString written = present && found && score ? QString::number(*score)
-                                                               : QStringLiteral("<null>");
+            const QString written =
+                present && found && score ? QString::number(*score) : QStringLiteral("<null>");
             expectedGrades.append(
                 QStringList{text(r.sid), text(r.sub), QStringLiteral("094"), written}.join(
                     QLatin1Char('|')));

@@ -185,10 +185,11 @@ private slots:
         QCOMPARE(f.grades(QStringLiteral("S002"), sub), QStringLiteral("85|<null>|<null>"));
         QCOMPARE(f.uploads(),
                  (QStringList{QStringLiteral("S001|123456|1"), QStringLiteral("S002|123456|2")}));
-        QCOMPARE(f.ui.texts(),
-                 QStringList{QStringLiteral(
-                     "94學年第1學期定期評量一考試科目成績資料匯出完成!\r\n有 1 筆成績不是有效的分數 "
-                     "(不是數字或超出成績欄位範圍), 未匯出, 未標記為已匯出, 請檢查!")});
+        QCOMPARE(
+            f.ui.texts(),
+            QStringList{QStringLiteral(
+                "94學年第1學期定期評量一考試科目成績資料匯出完成!\r\n有 1 筆成績不是有效的分數 "
+                "(不是數字或超出成績欄位範圍), 未匯出, 未標記為已匯出, 請檢查!")});
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));
     }
 
@@ -204,8 +205,8 @@ private slots:
         QVERIFY(f.school->exec(QStringLiteral("update per_niegen set s1grade=80 where stdno in "
                                               "('S001','S003')")));
         // A score of another assessment is no score of this one.
-        QVERIFY(f.school->exec(
-            QStringLiteral("update per_niegen set s2grade=70 where stdno='S002'")));
+        QVERIFY(
+            f.school->exec(QStringLiteral("update per_niegen set s2grade=70 where stdno='S002'")));
         f.addRosterRow(QStringLiteral("S001"), sub, QStringLiteral("101"), QStringLiteral("01"), 0,
                        1, 1);
         f.addRosterRow(QStringLiteral("S002"), sub, QStringLiteral("101"), QStringLiteral("02"), 0,

@@ -246,8 +246,8 @@ private slots:
     void updateCases_data()
     {
         QTest::addColumn<QString>("school");
-        QTest::addColumn<QStringList>("before");        // on the marking database, before the build
-        QTest::addColumn<QStringList>("changes");       // on the marking database, before the update
+        QTest::addColumn<QStringList>("before");  // on the marking database, before the build
+        QTest::addColumn<QStringList>("changes"); // on the marking database, before the update
         QTest::addColumn<QStringList>("schoolChanges"); // on the school database, likewise
         QTest::addColumn<QStringList>("roster");
         QTest::addColumn<QString>("message");
@@ -275,8 +275,8 @@ private slots:
                              "where sid='S001'")},
              {},
              {QStringLiteral("S001|102|07|10207|王小明|123456|1|2|61|3|0|1|0"),
-              QStringLiteral("S001|102|07|10207|王小明|234567|1|2|61|3|0|1|0"),
-              unchanged.at(2), unchanged.at(3), unchanged.at(4)},
+              QStringLiteral("S001|102|07|10207|王小明|234567|1|2|61|3|0|1|0"), unchanged.at(2),
+              unchanged.at(3), unchanged.at(4)},
              done,
              0},
             {"exam numbers swapped",
@@ -288,8 +288,7 @@ private slots:
              {QStringLiteral("S001|101|02|10102|王小明|123456|1|2|61|3|0|1|0"),
               QStringLiteral("S001|101|02|10102|王小明|234567|1|2|61|3|0|1|0"),
               QStringLiteral("S002|101|01|10101|O'Neil 李|123456|1|2|62|3|0|1|0"),
-              QStringLiteral("S002|101|01|10101|O'Neil 李|234567|1|2|62|3|0|1|0"),
-              unchanged.at(4)},
+              QStringLiteral("S002|101|01|10101|O'Neil 李|234567|1|2|62|3|0|1|0"), unchanged.at(4)},
              done,
              0},
             {"reused exam number",
@@ -313,8 +312,9 @@ private slots:
               QStringLiteral("S002|101|02|10102|O'Neil 李|123456|1|2|62|3|0|1|1"),
               QStringLiteral("S002|101|02|10102|O'Neil 李|234567|1|2|62|3|0|1|1"),
               QStringLiteral("S003|201|01|20101|陳大文|123456|1|2|71|3|0|1|1")},
-             QStringLiteral("94學年第1學期定期評量一沒有符合的學生資料, 原有的考試科目資料全部保留, "
-                            "請檢查學生資料!"),
+             QStringLiteral(
+                 "94學年第1學期定期評量一沒有符合的學生資料, 原有的考試科目資料全部保留, "
+                 "請檢查學生資料!"),
              48},
             {"half-filled name",
              {},
@@ -324,8 +324,9 @@ private slots:
              done + QStringLiteral("\r\n有 3 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
              48},
             {"empty student number",
-             {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) values"
-                             "('101','03','甲','','10103','00'),('101','04','乙','','10104','00')")},
+             {QStringLiteral(
+                 "insert into name(class,seat,name,sid,examno,gro) values"
+                 "('101','03','甲','','10103','00'),('101','04','乙','','10104','00')")},
              {QStringLiteral("update name set name='乙二' where examno='10104'")},
              {},
              {QStringLiteral("|101|03|10103|甲|123456|1|2|63|3|0|1|0"),
@@ -426,13 +427,13 @@ private slots:
         f.addStudent(QString(), QStringLiteral("10104"), QStringLiteral("乙"));
         f.addStudent(QStringLiteral("S002"), QStringLiteral("10105"), QStringLiteral("李分身"));
         f.run(IdYes);
-        QCOMPARE(f.roster(QStringLiteral("select sid,examno,namec,count(*) from periodical1 "
-                                         "group by sid,examno,namec order by examno")),
-                 (QStringList{QStringLiteral("S001|10101|王小明|2"),
-                              QStringLiteral("S002|10102|O'Neil 李|2"),
-                              QStringLiteral("|10103|甲|2"), QStringLiteral("|10104|乙|2"),
-                              QStringLiteral("S002|10105|李分身|2"),
-                              QStringLiteral("S003|20101|陳大文|1")}));
+        QCOMPARE(
+            f.roster(QStringLiteral("select sid,examno,namec,count(*) from periodical1 "
+                                    "group by sid,examno,namec order by examno")),
+            (QStringList{QStringLiteral("S001|10101|王小明|2"),
+                         QStringLiteral("S002|10102|O'Neil 李|2"), QStringLiteral("|10103|甲|2"),
+                         QStringLiteral("|10104|乙|2"), QStringLiteral("S002|10105|李分身|2"),
+                         QStringLiteral("S003|20101|陳大文|1")}));
         QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
     }
 
