@@ -316,12 +316,16 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
         run.step();
     }
 
+    // An update that met no student at all (an empty student table) would take the whole roster
+    // with it: it changes nothing, its stale marks included.
+    if (!rebuild && complete && !builder.metStudents()) {
+        transaction.rollback();
+        run.message(prefix + texts::RosterNoStudents, MbExclamation);
+        return;
+    }
     // Stale rows go only when every row of the run was written: otherwise a refused row would
     // take the scores of its earlier version with it.
-    // Nor when the run met no student at all: an empty student table would take the whole
-    // roster with it.
-    const bool removeStale =
-        !rebuild && complete && builder.refused() == 0 && builder.metStudents();
+    const bool removeStale = !rebuild && complete && builder.refused() == 0;
     const std::optional<int> removedWithMarks =
         removeStale ? builder.staleRowsWithMarks(*assessment) : std::optional<int>(0);
     if (!complete || !removedWithMarks ||
@@ -335,10 +339,6 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
         run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
                         texts::RowsRefused.arg(builder.refused()),
                     MbCritical);
-        return;
-    }
-    if (!rebuild && !builder.metStudents()) {
-        run.message(prefix + texts::RosterNoStudents, MbExclamation);
         return;
     }
     if (*removedWithMarks > 0) {

@@ -306,12 +306,12 @@ private slots:
              {},
              {QStringLiteral("delete from name")},
              {},
-             // Nothing removed: the rows keep their stale mark until an update meets them.
-             {QStringLiteral("S001|101|01|10101|王小明|123456|1|2|61|3|0|1|1"),
-              QStringLiteral("S001|101|01|10101|王小明|234567|1|2|61|3|0|1|1"),
-              QStringLiteral("S002|101|02|10102|O'Neil 李|123456|1|2|62|3|0|1|1"),
-              QStringLiteral("S002|101|02|10102|O'Neil 李|234567|1|2|62|3|0|1|1"),
-              QStringLiteral("S003|201|01|20101|陳大文|123456|1|2|71|3|0|1|1")},
+             // Nothing changed at all, not even the stale marks.
+             {QStringLiteral("S001|101|01|10101|王小明|123456|1|2|61|3|0|1|0"),
+              QStringLiteral("S001|101|01|10101|王小明|234567|1|2|61|3|0|1|0"),
+              QStringLiteral("S002|101|02|10102|O'Neil 李|123456|1|2|62|3|0|1|0"),
+              QStringLiteral("S002|101|02|10102|O'Neil 李|234567|1|2|62|3|0|1|0"),
+              QStringLiteral("S003|201|01|20101|陳大文|123456|1|2|71|3|0|1|0")},
              QStringLiteral(
                  "94學年第1學期定期評量一沒有符合的學生資料, 原有的考試科目資料全部保留, "
                  "請檢查學生資料!"),
