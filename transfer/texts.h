@@ -11,8 +11,9 @@ inline const QString SchoolConnectFailed = QStringLiteral(
     "無法與校務行政資料庫伺服器連結,選擇[是]重新設定參數;選擇[否]結束離開!");
 // %1 the file, %2 the driver's reason
 inline const QString MarkingOpenFailed = QStringLiteral("無法開啟閱卷資料庫 %1!\r\n%2");
-inline const QString SettingsWriteFailed = QStringLiteral(
-    "參數無法寫入 %1, 本次執行仍使用新的參數, 下次啟動將恢復原有設定!\r\n%2");
+// The settings dialog stays open with what was typed; nothing is changed until a save succeeds.
+inline const QString SettingsWriteFailed =
+    QStringLiteral("參數無法寫入 %1, 設定未變更, 請修正後重新存入或放棄離開!\r\n%2");
 
 // Reasons for SettingsWriteFailed (its %2): %1 the system's reason, or the key and the character
 inline const QString SettingsReadFailed = QStringLiteral("無法讀取原有的設定檔: %1");

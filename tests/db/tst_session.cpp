@@ -129,7 +129,11 @@ void TestSession::login_data()
     QTest::newRow("null password refuses text") << "nopass" << "x" << int(LoginResult::WrongPassword);
     QTest::newRow("wrong password") << "admin" << "4321" << int(LoginResult::WrongPassword);
     QTest::newRow("unknown user") << "nobody" << "1234" << int(LoginResult::NoSuchUser);
-    QTest::newRow("user name case is exact") << "ADMIN" << "1234" << int(LoginResult::NoSuchUser);
+    QTest::newRow("user name in other case") << "ADMIN" << "1234" << int(LoginResult::Succeeded);
+    QTest::newRow("stored name with trailing blanks, other case")
+        << "Mixed" << "" << int(LoginResult::Succeeded);
+    QTest::newRow("stored name's leading blanks count") << "lead" << "" << int(LoginResult::NoSuchUser);
+    QTest::newRow("first match decides the password") << "admin" << "9" << int(LoginResult::WrongPassword);
     QTest::newRow("quote in the name") << "admin' or '1'='1" << "" << int(LoginResult::NoSuchUser);
     QTest::newRow("empty user") << "" << "" << int(LoginResult::NoSuchUser);
 }
@@ -143,7 +147,10 @@ void TestSession::login()
         {QStringLiteral("account"), QStringLiteral("passwd")},
         {{QStringLiteral("admin"), QStringLiteral("1234")},
          {QStringLiteral("teacher"), QStringLiteral("ABC  ")},
-         {QStringLiteral("nopass"), QVariant()}});
+         {QStringLiteral("nopass"), QVariant()},
+         {QStringLiteral("MIXED  "), QStringLiteral("")},
+         {QStringLiteral(" lead"), QStringLiteral("")},
+         {QStringLiteral("Admin"), QStringLiteral("9")}});
     QCOMPARE(int(checkLogin(accounts, user, password)), result);
 }
 
@@ -162,11 +169,12 @@ void TestSession::stateHelpers()
     s.Semester = QStringLiteral("1");
     s.ExamName = QStringLiteral("定期評量一");
     QCOMPARE(s.termPrefix(), QStringLiteral("94學年第1學期定期評量一"));
-    for (const char *no : {"1", "2", "3", "9", "a"}) {
+    for (const char *no : {"1", "2", "3"}) {
         s.ExamNo = QString::fromLatin1(no);
         QVERIFY(s.examChosen());
     }
-    for (const char *no : {"0", "", "-1", " 1"}) {
+    // A number outside 0-3 in the file names no assessment: no roster table, no name.
+    for (const char *no : {"0", "", "-1", " 1", "4", "5", "9", "a", "10"}) {
         s.ExamNo = QString::fromLatin1(no);
         QVERIFY2(!s.examChosen(), no);
     }
