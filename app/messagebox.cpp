@@ -131,29 +131,37 @@ int resultOf(int button)
 
 } // namespace
 
-int QtMessageBoxes::show(QWidget *parent, const QString &text, int flags, const QString &title)
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget *parent, const QString &text, int flags,
+                                            const QString &title)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(title);
-    box.setIcon(iconOf(flags));
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(title);
+    box->setIcon(iconOf(flags));
     // Names and reasons from the databases are shown as they are, never as markup.
-    box.setTextFormat(Qt::PlainText);
+    box->setTextFormat(Qt::PlainText);
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box.setText(shown);
+    box->setText(shown);
     const QList<QMessageBox::StandardButton> buttons = buttonsOf(flags);
     for (QMessageBox::StandardButton button : buttons)
-        box.addButton(button)->setText(captionOf(button));
-    box.setDefaultButton(buttons.first());
+        box->addButton(button)->setText(captionOf(button));
+    box->setDefaultButton(buttons.first());
     if (shown.count(QLatin1Char('\n')) + 1 > MaxUnscrolledLines)
-        makeTextScroll(box);
-    box.exec();
-    QAbstractButton *clicked = box.clickedButton();
+        makeTextScroll(*box);
+    return box;
+}
+
+int QtMessageBoxes::show(QWidget *parent, const QString &text, int flags, const QString &title)
+{
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(parent, text, flags, title);
+    box->exec();
+    QAbstractButton *clicked = box->clickedButton();
     if (!clicked) {
         // Closed without a button: what Esc would have pressed.
-        clicked = box.escapeButton();
+        clicked = box->escapeButton();
     }
-    return clicked ? resultOf(box.standardButton(clicked)) : resultOf(buttons.last());
+    return clicked ? resultOf(box->standardButton(clicked))
+                   : resultOf(buttonsOf(flags).last());
 }
 
 } // namespace exam::gui

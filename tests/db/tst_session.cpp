@@ -2,7 +2,9 @@
 #include "db/session.h"
 #include "tests/support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace exam;
@@ -22,6 +24,8 @@ private slots:
     void login();
     void loginWithoutAccounts();
     void stateHelpers();
+    void markingFileInAnyCase_data();
+    void markingFileInAnyCase();
 };
 
 static void writeFile(const QString &path, const QByteArray &bytes)
@@ -178,6 +182,42 @@ void TestSession::stateHelpers()
         s.ExamNo = QString::fromLatin1(no);
         QVERIFY2(!s.examChosen(), no);
     }
+}
+
+void TestSession::markingFileInAnyCase_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("found"); // the name markingFile() gives
+    QTest::newRow("exact") << QStringList{QStringLiteral("exam.mdb")} << QStringList{}
+                           << "exam.mdb";
+    QTest::newRow("as the message writes it")
+        << QStringList{QStringLiteral("Exam.mdb")} << QStringList{} << "Exam.mdb";
+    QTest::newRow("capitals") << QStringList{QStringLiteral("EXAM.MDB")} << QStringList{}
+                              << "EXAM.MDB";
+    QTest::newRow("exact name first")
+        << QStringList{QStringLiteral("Exam.mdb"), QStringLiteral("exam.mdb")} << QStringList{}
+        << "exam.mdb";
+    QTest::newRow("a folder is no file")
+        << QStringList{} << QStringList{QStringLiteral("Exam.mdb")} << "exam.mdb";
+    QTest::newRow("none") << QStringList{QStringLiteral("exam.mdb.bak")} << QStringList{}
+                          << "exam.mdb";
+}
+
+void TestSession::markingFileInAnyCase()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, found);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &name : files)
+        writeFile(dir.filePath(name), "x");
+    for (const QString &name : folders)
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    AppState s;
+    s.AppPath = dir.path();
+    QCOMPARE(s.markingFile(), dir.path() + QLatin1Char('/') + found);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
