@@ -112,6 +112,9 @@ inline const QString RosterModeElsewhere =
     QStringLiteral("%1 只用於 import-roster。 / %1 applies to import-roster only.");
 
 // Notes on standard error
+// Before the final message of a run that could not write some rows: every one of them follows,
+// one a line. %1 the count.
+inline const QString RefusedRowsHeading = QStringLiteral("寫入失敗的資料 (共 %1 筆):");
 inline const QString PasswordPrompt = QStringLiteral("密碼 / Password: ");
 inline const QString SchoolReason =
     QStringLiteral("校務行政資料庫連線失敗的原因 / Why the school database failed: %1\n");

@@ -6,6 +6,7 @@
 #include "settings/numeric.h"
 #include "transfer/csvwriter.h"
 #include "transfer/examdata.h"
+#include "transfer/refusedrows.h"
 #include "transfer/texts.h"
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
@@ -75,16 +76,24 @@ public:
     // would, without two more round trips per row.
     bool put(const QString &examno, int column, qint64 score)
     {
-        if (m_rows.contains(examno))
-            return update(column).exec({score, examno});
+        if (m_rows.contains(examno)) {
+            Statement &statement = update(column);
+            const bool ok = statement.exec({score, examno});
+            m_lastError = statement.lastError();
+            return ok;
+        }
         QVariantList values{examno};
         for (int k = 1; k <= MaxSubjects; ++k)
             values.append(k == column ? score : Absent);
-        if (!m_insert.exec(values))
+        const bool ok = m_insert.exec(values);
+        m_lastError = m_insert.lastError();
+        if (!ok)
             return false;
         m_rows.insert(examno);
         return true;
     }
+    // Why the last put was refused.
+    QString lastError() const { return m_lastError; }
 
 private:
     Statement &update(int column)
@@ -100,17 +109,18 @@ private:
     Statement m_insert;
     std::array<std::optional<Statement>, MaxSubjects> m_updates; // prepared on first use
     QSet<QString> m_rows; // examno of the rows this run has put into merge
+    QString m_lastError;
 };
 
-// The pivot, row by row. Returns the number of refused rows.
-int pivotScores(QSqlDatabase exam, const Recordset &source, const Columns &columns,
+// The pivot, row by row. Returns the refused rows (exam number and subject).
+RefusedRows pivotScores(QSqlDatabase exam, const Recordset &source, const Columns &columns,
                 TransferRun &run)
 {
     const int sidColumn = source.columnIndex(QStringLiteral("sid"));
     const int scoreColumn = source.columnIndex(QStringLiteral("score2"));
     const int absColumn = source.columnIndex(QStringLiteral("abs"));
     Pivot pivot(exam);
-    int refused = 0;
+    RefusedRows refused;
     run.startPass(source.RecordCount());
     for (int row = 0; row < source.RecordCount(); ++row) {
         run.ui().pumpEvents();
@@ -118,8 +128,11 @@ int pivotScores(QSqlDatabase exam, const Recordset &source, const Columns &colum
         const bool present = textOf(source.value(row, absColumn)) == QLatin1String("0");
         const qint64 score =
             present ? roundHalfEven(leadingNumber(source.value(row, scoreColumn))) : Absent;
-        if (!pivot.put(textOf(source.value(row, sidColumn)), columns.ofRow.at(row), score))
-            ++refused;
+        const QString examno = textOf(source.value(row, sidColumn));
+        const int column = columns.ofRow.at(row);
+        if (!pivot.put(examno, column, score))
+            refused.add(examno + QLatin1Char(' ') + columns.subjects.at(column - 1),
+                        pivot.lastError());
         run.step();
     }
     return refused;
@@ -234,11 +247,11 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
         return;
     }
 
-    const int refused = pivotScores(exam, *source, columns, run);
-    if (refused > 0) {
+    const RefusedRows refused = pivotScores(exam, *source, columns, run);
+    if (!refused.isEmpty()) {
         // An incomplete pivot must not replace a good file.
         run.message(prefix + texts::FileError + QStringLiteral("\r\n") +
-                        texts::RowsRefused.arg(refused),
+                        refused.report(ui, session.AppPath, prefix + transferOf(texts::FileDone)),
                     MbCritical);
         return;
     }

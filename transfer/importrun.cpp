@@ -20,14 +20,16 @@ const QString Crlf = QStringLiteral("\r\n");
 // old rows that stayed because the table could not be emptied.
 struct Outcome
 {
-    int refused = 0;
+    RefusedRows refused;
     bool oldRowsKept = false;
+    QString folder;   // where the list of refused rows is written
+    QString transfer; // what names that list
 };
 
 void showFinal(TransferRun &run, QString text, int flags, const Outcome &outcome)
 {
-    if (outcome.refused > 0) {
-        text += Crlf + texts::RowsRefused.arg(outcome.refused);
+    if (!outcome.refused.isEmpty()) {
+        text += Crlf + outcome.refused.report(run.ui(), outcome.folder, outcome.transfer);
         flags = MbCritical;
     }
     if (outcome.oldRowsKept) {
@@ -47,10 +49,11 @@ bool emptyTarget(QSqlDatabase exam, const QString &deleteSql)
     return !transaction.isActive() || transaction.commit();
 }
 
-int writeRows(TransferRun &run, QSqlDatabase exam, const ImportPass &pass, Recordset &source)
+RefusedRows writeRows(TransferRun &run, QSqlDatabase exam, const ImportPass &pass,
+                      Recordset &source)
 {
     Statement insert(exam, pass.insertSql);
-    RowWriter writer(exam, insert, pass.refusalExpected);
+    RowWriter writer(exam, insert, pass.insertSql, pass.refusalExpected, pass.rowKey);
     QVariantList values;
     run.startPass(source.RecordCount());
     for (source.MoveFirst(); !source.atEnd(); source.MoveNext()) {
@@ -61,7 +64,7 @@ int writeRows(TransferRun &run, QSqlDatabase exam, const ImportPass &pass, Recor
     }
     if (pass.afterRows)
         pass.afterRows(writer);
-    return writer.refused();
+    return writer.refusedRows();
 }
 
 void checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass,
@@ -76,7 +79,7 @@ void checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass
     }
     if (written->RecordCount() == 0) {
         // Nothing to report, unless rows were lost on the way.
-        if (outcome.refused > 0 || outcome.oldRowsKept)
+        if (!outcome.refused.isEmpty() || outcome.oldRowsKept)
             showFinal(run, pass.texts.completion, MbOk, outcome);
         return;
     }
@@ -117,8 +120,19 @@ bool RowWriter::insert(const QVariantList &values)
 {
     if (m_insert.exec(values))
         return true;
-    if (!m_refusalExpected || !m_refusalExpected(values))
-        ++m_refused;
+    const QString reason = m_insert.lastError();
+    if ((m_refusalExpected && m_refusalExpected(values)) || m_stored.holds(values))
+        return false;
+    QString key;
+    if (m_keyOf) {
+        key = m_keyOf(values);
+    } else {
+        QStringList parts;
+        for (qsizetype i = 0; i < qMin<qsizetype>(2, values.size()); ++i)
+            parts.append(trimmedBlanks(textOf(values.at(i))));
+        key = parts.join(QLatin1Char(' '));
+    }
+    m_refused.add(key, reason);
     return false;
 }
 
@@ -140,7 +154,7 @@ void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
         const bool lastPass = i + 1 == plan.passes.size();
         std::optional<Recordset> source = OpenRecordset(school, pass.sourceSql, pass.sourceParams);
         if (!source) {
-            showFinal(run, pass.texts.failure, MbCritical, {0, lastPass && deleteFailed});
+            showFinal(run, pass.texts.failure, MbCritical, {{}, lastPass && deleteFailed, {}, {}});
             return;
         }
         // Only now that the source is in hand may the old rows go.
@@ -149,7 +163,7 @@ void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
             emptied = true;
         }
         run.showProgress();
-        Outcome outcome{0, lastPass && deleteFailed};
+        Outcome outcome{{}, lastPass && deleteFailed, session.AppPath, transferOf(pass.texts.completion)};
         if (source->RecordCount() < 1) {
             if (pass.check)
                 run.message(pass.texts.empty, MbInformation);

@@ -6,6 +6,7 @@
 #include "settings/blanks.h"
 #include "settings/numeric.h"
 #include "transfer/examdata.h"
+#include "transfer/refusedrows.h"
 #include "transfer/texts.h"
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
@@ -91,7 +92,8 @@ public:
         return true;
     }
 
-    int refused() const { return m_refused; }
+    int refused() const { return m_refused.count(); }
+    const RefusedRows &refusedRows() const { return m_refused; }
 
 private:
     // The students whose exam number begins with `grade`; read once per grade, since the
@@ -149,18 +151,24 @@ private:
         const QString seat = student.examno.mid(3, 2);
         const QString teacher = teacherOf(cls, subno);
         bool ok;
+        const Statement *last = &m_insert;
         if (m_keys.contains({student.examno, subno})) {
+            last = &m_update;
             ok = m_update.exec(
                 {cls, seat, student.examno, student.name, teacher, Group, student.sid, subno});
             // The exam number now belongs to another student than the row's: this student still
             // needs a row of his own.
-            if (ok && m_update.rowsAffected() == 0)
+            if (ok && m_update.rowsAffected() == 0) {
+                last = &m_insert;
                 ok = insert(student, cls, seat, subno, teacher);
+            }
         } else {
             ok = insert(student, cls, seat, subno, teacher);
         }
         if (!ok)
-            ++m_refused;
+            m_refused.add(student.examno + QLatin1Char(' ') + student.name + QLatin1Char(' ') +
+                              subno,
+                          last->lastError());
     }
 
     bool insert(const Student &student, const QString &cls, const QString &seat,
@@ -179,7 +187,7 @@ private:
     QHash<PairKey, QString> m_teachers; // clsno and subjno -> tchno
     QHash<QString, QVector<Student>> m_students;
     QSet<PairKey> m_produced; // sid and sub written in this run
-    int m_refused = 0;
+    RefusedRows m_refused;
 };
 
 QString sourceSql(const Assessment &assessment)
@@ -262,7 +270,8 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
     }
     if (builder.refused() > 0) {
         run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
-                        texts::RowsRefused.arg(builder.refused()),
+                        builder.refusedRows().report(ui, session.AppPath,
+                                                     prefix + transferOf(texts::RosterDone)),
                     MbCritical);
         return;
     }

@@ -78,6 +78,19 @@ inline const QString DuplicateTeacher = QStringLiteral("] 有相同帳號 - ");
 inline const QString PleaseCheck = QStringLiteral("請檢查!");
 // Added after a run's final text when the marking database refused rows; %1 the count.
 inline const QString RowsRefused = QStringLiteral("有 %1 筆資料寫入失敗, 請檢查!");
+// Under RowsRefused: the rows by name ("key: reason"), the first few, then these.
+// %1 how many more rows the file holds
+inline const QString RefusedMore = QStringLiteral("…另有 %1 筆, 請見檔案");
+// %1 the file that lists every refused row
+inline const QString RefusedFileWritten = QStringLiteral("寫入失敗的資料已全部列於檔案 %1");
+// %1 the file, %2 the system's reason
+inline const QString RefusedFileFailed = QStringLiteral("寫入失敗的資料無法存入檔案 %1: %2");
+// The file: its name "<transfer>_寫入失敗_<date-time>.txt", and its first line: %1 the transfer,
+// %2 the date and time, %3 the count.
+inline const QString RefusedFileWord = QStringLiteral("寫入失敗");
+inline const QString RefusedFileHeading = QStringLiteral("%1 寫入失敗的資料 (%2), 共 %3 筆:");
+// The reason of a refused row when the database gave none.
+inline const QString RefusedNoReason = QStringLiteral("資料庫未提供原因");
 // Added after a run's final text when the old rows could not be removed before the import.
 inline const QString OldRowsKept =
     QStringLiteral("原有資料無法清除, 匯入的資料與原有資料並存, 請檢查!");

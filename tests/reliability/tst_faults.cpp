@@ -439,7 +439,7 @@ private slots:
             ExportScoresToFile(*session, ui);
         lock.release();
 
-        QCOMPARE(ui.texts(), texts);
+        QCOMPARE(withoutRefusedDetail(ui.texts()), texts);
         QVERIFY(sameExcept(before, snapshot(marking.db(), markingTables()), {}));
         QCOMPARE(fileBytes(csv), QByteArray("previous file"));
         if (transfer == QLatin1String("export to school")) {
@@ -480,7 +480,7 @@ private slots:
         ImportClasses(*session, ui);
         lock.release();
 
-        QCOMPARE(ui.lastText(),
+        QCOMPARE(withoutRefusedDetail(ui.lastText()),
                  texts::Classes.completion + QStringLiteral("\r\n") + texts::RowsRefused.arg(3));
         QCOMPARE(ui.lastFlags(), int(MbCritical));
         QCOMPARE(marking.rows(QStringLiteral("select class from class order by class")),

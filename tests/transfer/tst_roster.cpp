@@ -406,7 +406,7 @@ private slots:
             (QStringList{QStringLiteral("S001|123456|77|1"), QStringLiteral("S001|234567|77|1")}));
         QCOMPARE(f.roster(QStringLiteral("select count(*) from periodical1 where sid='S004'")),
                  QStringList{newStudentRows});
-        QCOMPARE(f.ui.lastText(),
+        QCOMPARE(withoutRefusedDetail(f.ui.lastText()),
                  Prefix + texts::RosterDone + QStringLiteral("\r\n") + texts::RowsRefused.arg(1));
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));
     }
