@@ -3,8 +3,8 @@
 #include "app/apptitle.h"
 #include "app/artwork.h"
 #include "app/messagebox.h"
-#include "servicecontacts.h" // generated from the build settings
 #include "app/windowhelpers.h"
+#include "servicecontacts.h" // generated from the build settings
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
 

@@ -74,10 +74,12 @@ frmPara::frmPara(Session &session, MessageBoxes &messages, QWidget *parent)
     Check1->setObjectName(QStringLiteral("Check1"));
 
     auto *term = new QFormLayout;
-    term->addRow(caption(this, QStringLiteral("Label1"), QStringLiteral("系統管理者密碼"), Text1), Text1);
+    term->addRow(caption(this, QStringLiteral("Label1"), QStringLiteral("系統管理者密碼"), Text1),
+                 Text1);
     term->addRow(caption(this, QStringLiteral("Label2"), QStringLiteral("學年"), Text2), Text2);
     term->addRow(caption(this, QStringLiteral("Label3"), QStringLiteral("學期"), Combo1), Combo1);
-    term->addRow(caption(this, QStringLiteral("Label4"), QStringLiteral("校務行政考試別"), Combo2), Combo2);
+    term->addRow(caption(this, QStringLiteral("Label4"), QStringLiteral("校務行政考試別"), Combo2),
+                 Combo2);
     term->addRow(QString(), Check1);
 
     Frame1 = new QGroupBox(QStringLiteral("資料庫資訊"), this);
@@ -88,16 +90,17 @@ frmPara::frmPara(Session &session, MessageBoxes &messages, QWidget *parent)
     Text6 = textBox(Frame1, QStringLiteral("Text6"), true);
     Text7 = textBox(Frame1, QStringLiteral("Text7"));
     auto *database = new QFormLayout(Frame1);
-    database->addRow(caption(Frame1, QStringLiteral("Label5"), QStringLiteral("Data Source Name"), Text3),
-                     Text3);
+    database->addRow(
+        caption(Frame1, QStringLiteral("Label5"), QStringLiteral("Data Source Name"), Text3),
+        Text3);
     database->addRow(caption(Frame1, QStringLiteral("Label6"), QStringLiteral("資料庫名稱"), Text4),
                      Text4);
     database->addRow(caption(Frame1, QStringLiteral("Label7"), QStringLiteral("使用者帳號"), Text5),
                      Text5);
     database->addRow(caption(Frame1, QStringLiteral("Label8"), QStringLiteral("使用者密碼"), Text6),
                      Text6);
-    database->addRow(caption(Frame1, QStringLiteral("Label9"), QStringLiteral("WEB 資料庫名稱"), Text7),
-                     Text7);
+    database->addRow(
+        caption(Frame1, QStringLiteral("Label9"), QStringLiteral("WEB 資料庫名稱"), Text7), Text7);
 
     Frame2 = new QGroupBox(QStringLiteral("班級代號編碼方式"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
@@ -224,11 +227,11 @@ void frmPara::Command4_Click()
 
 QList<std::pair<QString, QWidget *>> frmPara::fieldsByKey() const
 {
-    return {{QStringLiteral("SERVER"), Text3},     {QStringLiteral("DATABASENAME"), Text4},
-            {QStringLiteral("USER"), Text5},       {QStringLiteral("PASSWD"), Text6},
-            {QStringLiteral("SYEAR"), Text2},      {QStringLiteral("SSEMESTER"), Combo1},
-            {QStringLiteral("SEXAMNO"), Combo2},   {QStringLiteral("SEXAMNAME"), Combo2},
-            {QStringLiteral("SINGLE"), Check1},    {QStringLiteral("ADMPASSWD"), Text1}};
+    return {{QStringLiteral("SERVER"), Text3},   {QStringLiteral("DATABASENAME"), Text4},
+            {QStringLiteral("USER"), Text5},     {QStringLiteral("PASSWD"), Text6},
+            {QStringLiteral("SYEAR"), Text2},    {QStringLiteral("SSEMESTER"), Combo1},
+            {QStringLiteral("SEXAMNO"), Combo2}, {QStringLiteral("SEXAMNAME"), Combo2},
+            {QStringLiteral("SINGLE"), Check1},  {QStringLiteral("ADMPASSWD"), Text1}};
 }
 
 QString frmPara::fieldLabel(QWidget *field) const

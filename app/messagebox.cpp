@@ -160,8 +160,7 @@ int QtMessageBoxes::show(QWidget *parent, const QString &text, int flags, const 
         // Closed without a button: what Esc would have pressed.
         clicked = box->escapeButton();
     }
-    return clicked ? resultOf(box->standardButton(clicked))
-                   : resultOf(buttonsOf(flags).last());
+    return clicked ? resultOf(box->standardButton(clicked)) : resultOf(buttonsOf(flags).last());
 }
 
 } // namespace exam::gui

@@ -1,8 +1,8 @@
 #pragma once
 // Every message box of the windows goes through one seam, so that tests can answer them without
 // a modal loop and see exactly what the user would have seen.
-#include <QString>
 #include <memory>
+#include <QString>
 
 class QMessageBox;
 class QWidget;

@@ -36,28 +36,43 @@ private:
         static const QHash<QString, QString> table = [] {
             QHash<QString, QString> t;
             const std::pair<const char *, const char *> buttons[] = {
-                {"OK", "確定"},          {"Save", "儲存"},           {"Save All", "全部儲存"},
-                {"Open", "開啟"},        {"&Yes", "是"},             {"Yes to &All", "全部皆是"},
-                {"&No", "否"},           {"N&o to All", "全部皆否"}, {"Abort", "中止"},
-                {"Retry", "重試"},       {"Ignore", "略過"},         {"Close", "關閉"},
-                {"Cancel", "取消"},      {"Discard", "捨棄"},        {"Help", "說明"},
-                {"Apply", "套用"},       {"Reset", "重設"},          {"Restore Defaults", "還原預設值"},
+                {"OK", "確定"},
+                {"Save", "儲存"},
+                {"Save All", "全部儲存"},
+                {"Open", "開啟"},
+                {"&Yes", "是"},
+                {"Yes to &All", "全部皆是"},
+                {"&No", "否"},
+                {"N&o to All", "全部皆否"},
+                {"Abort", "中止"},
+                {"Retry", "重試"},
+                {"Ignore", "略過"},
+                {"Close", "關閉"},
+                {"Cancel", "取消"},
+                {"Discard", "捨棄"},
+                {"Help", "說明"},
+                {"Apply", "套用"},
+                {"Reset", "重設"},
+                {"Restore Defaults", "還原預設值"},
             };
             for (const auto &[source, text] : buttons)
                 t.insert(QStringLiteral("QPlatformTheme|") + QString::fromUtf8(source),
                          QString::fromUtf8(text));
             const std::pair<const char *, const char *> editing[] = {
-                {"&Undo", "復原(&U)"},   {"&Redo", "重做(&R)"},   {"Cu&t", "剪下(&T)"},
-                {"&Copy", "複製(&C)"},   {"&Paste", "貼上(&P)"},  {"Delete", "刪除"},
-                {"Select All", "全選"},  {"Copy &Link Location", "複製連結位置(&L)"},
+                {"&Undo", "復原(&U)"},  {"&Redo", "重做(&R)"},
+                {"Cu&t", "剪下(&T)"},   {"&Copy", "複製(&C)"},
+                {"&Paste", "貼上(&P)"}, {"Delete", "刪除"},
+                {"Select All", "全選"}, {"Copy &Link Location", "複製連結位置(&L)"},
             };
             for (const char *context : {"QLineEdit", "QWidgetTextControl"}) {
                 for (const auto &[source, text] : editing)
                     t.insert(QLatin1String(context) + QLatin1Char('|') + QString::fromUtf8(source),
                              QString::fromUtf8(text));
             }
-            t.insert(QStringLiteral("QMessageBox|Show Details..."), QStringLiteral("顯示詳細資料..."));
-            t.insert(QStringLiteral("QMessageBox|Hide Details..."), QStringLiteral("隱藏詳細資料..."));
+            t.insert(QStringLiteral("QMessageBox|Show Details..."),
+                     QStringLiteral("顯示詳細資料..."));
+            t.insert(QStringLiteral("QMessageBox|Hide Details..."),
+                     QStringLiteral("隱藏詳細資料..."));
             return t;
         }();
         return table;
@@ -117,8 +132,10 @@ void installChineseTexts()
     // Asked last: Qt's own translation, installed after it, answers first.
     QCoreApplication::installTranslator(new OwnChineseTexts(qApp));
     auto *qt = new QTranslator(qApp);
-    const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
-    if (qt->load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+    const QString bundled =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+    if (qt->load(QStringLiteral("qtbase_zh_TW"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         qt->load(QStringLiteral("qtbase_zh_TW"), bundled))
         QCoreApplication::installTranslator(qt);
     else

@@ -114,7 +114,7 @@ private:
 
 // The pivot, row by row. Returns the refused rows (exam number and subject).
 RefusedRows pivotScores(QSqlDatabase exam, const Recordset &source, const Columns &columns,
-                TransferRun &run)
+                        TransferRun &run)
 {
     const int sidColumn = source.columnIndex(QStringLiteral("sid"));
     const int scoreColumn = source.columnIndex(QStringLiteral("score2"));

@@ -163,7 +163,8 @@ void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
             emptied = true;
         }
         run.showProgress();
-        Outcome outcome{{}, lastPass && deleteFailed, session.AppPath, transferOf(pass.texts.completion)};
+        Outcome outcome{
+            {}, lastPass && deleteFailed, session.AppPath, transferOf(pass.texts.completion)};
         if (source->RecordCount() < 1) {
             if (pass.check)
                 run.message(pass.texts.empty, MbInformation);

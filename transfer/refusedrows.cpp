@@ -61,10 +61,10 @@ QString RefusedRows::writeFile(const QString &folder, const QString &transfer, c
 {
     const QString stem = fileNamePart(transfer) + QLatin1Char('_') + texts::RefusedFileWord +
                          QLatin1Char('_') + at.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString content = texts::RefusedFileHeading.arg(
-                          transfer, at.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")))
-                          .arg(count()) +
-                      Crlf;
+    QString content =
+        texts::RefusedFileHeading.arg(transfer, at.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")))
+            .arg(count()) +
+        Crlf;
     for (const QString &line : lines())
         content += line + Crlf;
     // With the byte-order mark, Notepad on older Windows also reads the file as UTF-8.
@@ -73,7 +73,8 @@ QString RefusedRows::writeFile(const QString &folder, const QString &transfer, c
     // A second run within the same second gets a file of its own.
     QString lastError;
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        const QString name = stem + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) +
+        const QString name = stem +
+                             (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) +
                              QStringLiteral(".txt");
         const QString path = QDir(folder).filePath(name);
         QFile file(path);
@@ -122,7 +123,8 @@ QString RefusedRows::report(TransferUi &ui, const QString &folder, const QString
 StoredRowCheck::StoredRowCheck(QSqlDatabase db, const QString &insertSql) : m_db(db)
 {
     static const QRegularExpression shape(
-        QStringLiteral("^\\s*insert\\s+into\\s+(\\w+)\\s*\\(([^)]*)\\)\\s*values\\s*\\(([^)]*)\\)\\s*$"),
+        QStringLiteral(
+            "^\\s*insert\\s+into\\s+(\\w+)\\s*\\(([^)]*)\\)\\s*values\\s*\\(([^)]*)\\)\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = shape.match(insertSql);
     if (!match.hasMatch())

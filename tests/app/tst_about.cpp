@@ -65,16 +65,14 @@ private slots:
     {
         QTest::addColumn<QStringList>("contacts"); // statement, e-mail, phone, site
         QTest::addColumn<QStringList>("shown");    // Label1, Label2, Label3, Label5; empty hidden
-        QTest::newRow("none given")
-            << lines({"", "", "", ""}) << lines({"", "", "", ""});
+        QTest::newRow("none given") << lines({"", "", "", ""}) << lines({"", "", "", ""});
         QTest::newRow("all given")
             << lines({"週一至週五 09:00-17:00", "help@school.test", "(03) 555-1234",
-                           "https://help.school.test/"})
+                      "https://help.school.test/"})
             << lines({"週一至週五 09:00-17:00", "電子郵件: help@school.test",
-                           "客服電話: (03) 555-1234", "https://help.school.test/"});
-        QTest::newRow("phone only")
-            << lines({"", " ", "(03) 555-1234", ""})
-            << lines({"", "", "客服電話: (03) 555-1234", ""});
+                      "客服電話: (03) 555-1234", "https://help.school.test/"});
+        QTest::newRow("phone only") << lines({"", " ", "(03) 555-1234", ""})
+                                    << lines({"", "", "客服電話: (03) 555-1234", ""});
     }
 
     void contactLines()
@@ -142,7 +140,8 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
         ScriptedMessageBoxes messages;
         frmAbout about(messages);
-        about.setContacts({QString(), QString(), QString(), QStringLiteral("https://help.school.test/")});
+        about.setContacts(
+            {QString(), QString(), QString(), QStringLiteral("https://help.school.test/")});
         about.show();
         control<QPushButton>(&about, QStringLiteral("Command1"))->click();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));

@@ -203,7 +203,8 @@ private slots:
         // Only 1, 2 and 3 name an assessment; any other stored number chooses none.
         QTest::newRow("sorts after 0") << QStringLiteral("A") << QStringLiteral("其他") << false;
         QTest::newRow("0 with more") << QStringLiteral("00") << QStringLiteral("零") << false;
-        QTest::newRow("outside 0-3") << QStringLiteral("5") << QStringLiteral("定期評量一") << false;
+        QTest::newRow("outside 0-3")
+            << QStringLiteral("5") << QStringLiteral("定期評量一") << false;
     }
 
     void examMenuCaptions()

@@ -141,7 +141,8 @@ private slots:
         QFETCH(bool, scrolls);
         QStringList report; // and 請檢查! as the last line
         for (int i = 1; i < lines; ++i)
-            report.append(QStringLiteral("[%1王小明] 與 [%1李小華] 有相同班級座號 - 10101!").arg(i));
+            report.append(
+                QStringLiteral("[%1王小明] 與 [%1李小華] 有相同班級座號 - 10101!").arg(i));
         const QString text = report.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n請檢查!");
         Seen seen;
         QCOMPARE(showAndAnswer(MbCritical, QMessageBox::Ok, seen, text), int(IdOk));

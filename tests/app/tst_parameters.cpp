@@ -345,8 +345,9 @@ private slots:
         QCOMPARE(messages.shown.size(), 1);
         const QString file = QDir::toNativeSeparators(s.settingsFile());
         const QString text = messages.shown[0].text;
-        const QString head = QStringLiteral("參數無法寫入 %1, 設定未變更, 請修正後重新存入或放棄離開!\r\n")
-                                 .arg(file);
+        const QString head =
+            QStringLiteral("參數無法寫入 %1, 設定未變更, 請修正後重新存入或放棄離開!\r\n")
+                .arg(file);
         QVERIFY2(text.startsWith(head), qPrintable(text));
         QVERIFY(text.size() > head.size());
         QCOMPARE(messages.shown[0].flags, int(MbCritical));
@@ -362,9 +363,12 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("label");
-        QTest::newRow("user") << "Text5" << "使用者帳號";
-        QTest::newRow("database") << "Text4" << "資料庫名稱";
-        QTest::newRow("school year") << "Text2" << "學年";
+        QTest::newRow("user") << "Text5"
+                              << "使用者帳號";
+        QTest::newRow("database") << "Text4"
+                                  << "資料庫名稱";
+        QTest::newRow("school year") << "Text2"
+                                     << "學年";
     }
 
     void unsavableValueNamesItsField()
@@ -387,9 +391,10 @@ private slots:
 
         QCOMPARE(messages.shown.size(), 1);
         const QString text = messages.shown[0].text;
-        QVERIFY2(text.contains(QStringLiteral("「%1」的內容有無法以 Big5 字碼儲存的字元「\U00020000」")
-                                   .arg(label)),
-                 qPrintable(text));
+        QVERIFY2(
+            text.contains(QStringLiteral("「%1」的內容有無法以 Big5 字碼儲存的字元「\U00020000」")
+                              .arg(label)),
+            qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("USER")) && !text.contains(QStringLiteral("SYEAR")),
                  qPrintable(text));
         QVERIFY(para.isVisible());

@@ -87,8 +87,9 @@ private slots:
         const QString later = QTime::currentTime().toString(QStringLiteral("HH:mm"));
         QLocale::setDefault(before);
         const QString shown = bar.findChild<QLabel *>(QStringLiteral("Panel4"))->text();
-        QVERIFY2(QRegularExpression(QStringLiteral("^[0-2][0-9]:[0-5][0-9]$")).match(shown).hasMatch(),
-                 qPrintable(shown));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^[0-2][0-9]:[0-5][0-9]$")).match(shown).hasMatch(),
+            qPrintable(shown));
         QVERIFY2(shown == earlier || shown == later, qPrintable(shown));
     }
 

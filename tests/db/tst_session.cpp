@@ -133,11 +133,15 @@ void TestSession::login_data()
     QTest::newRow("null password refuses text") << "nopass" << "x" << int(LoginResult::WrongPassword);
     QTest::newRow("wrong password") << "admin" << "4321" << int(LoginResult::WrongPassword);
     QTest::newRow("unknown user") << "nobody" << "1234" << int(LoginResult::NoSuchUser);
-    QTest::newRow("user name in other case") << "ADMIN" << "1234" << int(LoginResult::Succeeded);
+    QTest::newRow("user name in other case") << "ADMIN"
+                                             << "1234" << int(LoginResult::Succeeded);
     QTest::newRow("stored name with trailing blanks, other case")
-        << "Mixed" << "" << int(LoginResult::Succeeded);
-    QTest::newRow("stored name's leading blanks count") << "lead" << "" << int(LoginResult::NoSuchUser);
-    QTest::newRow("first match decides the password") << "admin" << "9" << int(LoginResult::WrongPassword);
+        << "Mixed"
+        << "" << int(LoginResult::Succeeded);
+    QTest::newRow("stored name's leading blanks count") << "lead"
+                                                        << "" << int(LoginResult::NoSuchUser);
+    QTest::newRow("first match decides the password") << "admin"
+                                                      << "9" << int(LoginResult::WrongPassword);
     QTest::newRow("quote in the name") << "admin' or '1'='1" << "" << int(LoginResult::NoSuchUser);
     QTest::newRow("empty user") << "" << "" << int(LoginResult::NoSuchUser);
 }
@@ -147,14 +151,14 @@ void TestSession::login()
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(int, result);
-    std::optional<Recordset> accounts = Recordset(
-        {QStringLiteral("account"), QStringLiteral("passwd")},
-        {{QStringLiteral("admin"), QStringLiteral("1234")},
-         {QStringLiteral("teacher"), QStringLiteral("ABC  ")},
-         {QStringLiteral("nopass"), QVariant()},
-         {QStringLiteral("MIXED  "), QStringLiteral("")},
-         {QStringLiteral(" lead"), QStringLiteral("")},
-         {QStringLiteral("Admin"), QStringLiteral("9")}});
+    std::optional<Recordset> accounts =
+        Recordset({QStringLiteral("account"), QStringLiteral("passwd")},
+                  {{QStringLiteral("admin"), QStringLiteral("1234")},
+                   {QStringLiteral("teacher"), QStringLiteral("ABC  ")},
+                   {QStringLiteral("nopass"), QVariant()},
+                   {QStringLiteral("MIXED  "), QStringLiteral("")},
+                   {QStringLiteral(" lead"), QStringLiteral("")},
+                   {QStringLiteral("Admin"), QStringLiteral("9")}});
     QCOMPARE(int(checkLogin(accounts, user, password)), result);
 }
 

@@ -22,12 +22,11 @@ namespace {
 
 bool addClass(ImportFixture &f, const QString &classId, const QString &className)
 {
-    return f.school->insert(QStringLiteral("bascls"),
-                            {QStringLiteral("classid"), QStringLiteral("classname"),
-                             QStringLiteral("schno"), QStringLiteral("seyear"),
-                             QStringLiteral("sesem")},
-                            {classId, className, FixtureSchoolNo, QStringLiteral("094"),
-                             QStringLiteral("1")});
+    return f.school->insert(
+        QStringLiteral("bascls"),
+        {QStringLiteral("classid"), QStringLiteral("classname"), QStringLiteral("schno"),
+         QStringLiteral("seyear"), QStringLiteral("sesem")},
+        {classId, className, FixtureSchoolNo, QStringLiteral("094"), QStringLiteral("1")});
 }
 
 // `count` classes whose names are one character too long, after one that fits.
@@ -90,13 +89,14 @@ private slots:
         const int shown = qMin(refused, 20);
         for (int i = 1; i <= shown; ++i) {
             const QString line = lines.value(1 + i);
-            const QString key = QString::number(100 + i) + QLatin1Char(' ') + refusedName(i) +
-                                QStringLiteral(": ");
+            const QString key =
+                QString::number(100 + i) + QLatin1Char(' ') + refusedName(i) + QStringLiteral(": ");
             QVERIFY2(line.startsWith(key) && line.size() > key.size(), qPrintable(line));
         }
         int next = 2 + shown;
         if (refused > 20)
-            QCOMPARE(lines.value(next++), QStringLiteral("…另有 %1 筆, 請見檔案").arg(refused - 20));
+            QCOMPARE(lines.value(next++),
+                     QStringLiteral("…另有 %1 筆, 請見檔案").arg(refused - 20));
         QCOMPARE(lines.size(), next + 1);
 
         // The file beside exam.mdb, named with the transfer and the time, holds every row.
@@ -148,8 +148,8 @@ private slots:
         const QStringList printed = QString::fromUtf8(output.data()).split(QLatin1Char('\n'));
         QCOMPARE(printed.value(0), QStringLiteral("寫入失敗的資料 (共 25 筆):"));
         for (int i = 1; i <= 25; ++i) {
-            const QString key = QStringLiteral("  ") + QString::number(100 + i) +
-                                QLatin1Char(' ') + refusedName(i) + QStringLiteral(": ");
+            const QString key = QStringLiteral("  ") + QString::number(100 + i) + QLatin1Char(' ') +
+                                refusedName(i) + QStringLiteral(": ");
             QVERIFY2(printed.value(i).startsWith(key), qPrintable(printed.value(i)));
         }
         QCOMPARE(printed.value(26), QStringLiteral("[16] 班級資料匯入完成!"));
@@ -165,8 +165,8 @@ private slots:
                                   {QStringLiteral("mano"), QStringLiteral("yearclass"),
                                    QStringLiteral("schno"), QStringLiteral("seyear"),
                                    QStringLiteral("sesem")},
-                                  {QStringLiteral("000101"), QStringLiteral("101"),
-                                   FixtureSchoolNo, QStringLiteral("094"), QStringLiteral("1")}));
+                                  {QStringLiteral("000101"), QStringLiteral("101"), FixtureSchoolNo,
+                                   QStringLiteral("094"), QStringLiteral("1")}));
         QVERIFY(f->school->insert(QStringLiteral("teasub"),
                                   {QStringLiteral("classid"), QStringLiteral("sesem"),
                                    QStringLiteral("subjid"), QStringLiteral("idno")},
@@ -180,7 +180,8 @@ private slots:
 
         ImportCourses(*f->session, f->ui);
 
-        QCOMPARE(messageList(f->ui), QStringList{msg(MbOk, QStringLiteral("考試科目資料匯入完成!"))});
+        QCOMPARE(messageList(f->ui),
+                 QStringList{msg(MbOk, QStringLiteral("考試科目資料匯入完成!"))});
         QCOMPARE(f->markingRows(QStringLiteral("select clsno,subjno,tchno from course")),
                  QStringList{QStringLiteral("101|000101|A1")});
         QVERIFY(listFiles(f->marking.path()).isEmpty());
@@ -193,12 +194,14 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("messages");
         for (const QString &kind : schoolKinds()) {
-            newKindRow(kind, "kept code") << QStringLiteral("000001")
-                                          << QStringList{msg(MbOk, QStringLiteral("科目資料匯入完成!"))};
+            newKindRow(kind, "kept code")
+                << QStringLiteral("000001")
+                << QStringList{msg(MbOk, QStringLiteral("科目資料匯入完成!"))};
             newKindRow(kind, "too long, nothing kept")
                 << QStringLiteral("00001234")
-                << QStringList{msg(MbCritical,
-                                   QStringLiteral("科目資料匯入完成!\r\n有 1 筆資料寫入失敗, 請檢查!"))};
+                << QStringList{
+                       msg(MbCritical,
+                           QStringLiteral("科目資料匯入完成!\r\n有 1 筆資料寫入失敗, 請檢查!"))};
         }
     }
 
@@ -237,7 +240,8 @@ private slots:
         const QDateTime at(QDate(2026, 3, 4), QTime(9, 8, 7));
         const QString first = rows.writeFile(folder.path(), QStringLiteral("94/1 匯入"), at);
         const QString second = rows.writeFile(folder.path(), QStringLiteral("94/1 匯入"), at);
-        QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("94_1 匯入_寫入失敗_20260304-090807.txt"));
+        QCOMPARE(QFileInfo(first).fileName(),
+                 QStringLiteral("94_1 匯入_寫入失敗_20260304-090807.txt"));
         QCOMPARE(QFileInfo(second).fileName(),
                  QStringLiteral("94_1 匯入_寫入失敗_20260304-090807-2.txt"));
         QFile file(first);
