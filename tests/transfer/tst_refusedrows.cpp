@@ -29,23 +29,22 @@ bool addClass(ImportFixture &f, const QString &classId, const QString &className
         {classId, className, FixtureSchoolNo, QStringLiteral("094"), QStringLiteral("1")});
 }
 
+// The name of class 100 + i: 21 characters, one more than the column holds.
+QString refusedName(int i)
+{
+    return QStringLiteral("名%1").arg(i, 2, 10, QLatin1Char('0')) + QString(18, QChar(0x73ED));
+}
+
 // `count` classes whose names are one character too long, after one that fits.
 bool addRefusedClasses(ImportFixture &f, int count)
 {
     if (!addClass(f, QStringLiteral("100"), QStringLiteral("一年零班")))
         return false;
     for (int i = 1; i <= count; ++i) {
-        const QString name = QStringLiteral("名%1").arg(i, 2, 10, QLatin1Char('0')) +
-                             QString(18, QChar(0x73ED)); // 21 characters: one more than fits
-        if (!addClass(f, QString::number(100 + i), name))
+        if (!addClass(f, QString::number(100 + i), refusedName(i)))
             return false;
     }
     return true;
-}
-
-QString refusedName(int i)
-{
-    return QStringLiteral("名%1").arg(i, 2, 10, QLatin1Char('0')) + QString(18, QChar(0x73ED));
 }
 
 // The refused-rows files in `folder`.
