@@ -3,6 +3,7 @@
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -129,48 +130,34 @@ StoredRowCheck::StoredRowCheck(QSqlDatabase db, const QString &insertSql) : m_db
     const QRegularExpressionMatch match = shape.match(insertSql);
     if (!match.hasMatch())
         return;
-    QStringList columns = match.captured(2).split(QLatin1Char(','));
-    QStringList values = match.captured(3).split(QLatin1Char(','));
+    const QStringList columns = match.captured(2).split(QLatin1Char(','));
+    const QStringList values = match.captured(3).split(QLatin1Char(','));
     if (columns.size() != values.size())
         return;
-    for (QString &column : columns)
-        column = column.trimmed();
-    for (QString &value : values)
-        value = value.trimmed();
-    m_table = match.captured(1);
-    m_columns = columns;
-    m_values = values;
+    // Names and constants of the program's own insert statement; every value stays bound.
+    QStringList insertConditions;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        insertConditions.append(columns.at(i).trimmed() + QLatin1Char('=') + values.at(i).trimmed());
+    const QString insertTable = match.captured(1);
+    m_sql = QStringLiteral("select count(*) from ") + insertTable + QStringLiteral(" where ") +
+            insertConditions.join(QStringLiteral(" and "));
+    m_placeholders = int(std::count_if(values.cbegin(), values.cend(), [](const QString &value) {
+        return value.trimmed() == QLatin1String("?");
+    }));
 }
 
 bool StoredRowCheck::holds(const QVariantList &values) const
 {
-    if (m_table.isEmpty())
+    // A Null is equal to nothing in SQL: such a row is never found, and counts as lost.
+    if (m_sql.isEmpty() || values.size() != m_placeholders ||
+        std::any_of(values.cbegin(), values.cend(), [](const QVariant &v) { return v.isNull(); }))
         return false;
-    QStringList conditions;
-    QVariantList bound;
-    qsizetype next = 0;
-    for (qsizetype i = 0; i < m_columns.size(); ++i) {
-        if (m_values.at(i) != QLatin1String("?")) {
-            conditions.append(m_columns.at(i) + QLatin1Char('=') + m_values.at(i));
-            continue;
-        }
-        if (next >= values.size())
-            return false;
-        const QVariant value = values.at(next++);
-        if (value.isNull()) {
-            conditions.append(m_columns.at(i) + QStringLiteral(" is null"));
-        } else {
-            conditions.append(m_columns.at(i) + QStringLiteral("=?"));
-            bound.append(value);
-        }
-    }
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("select count(*) from ") + m_table +
-                       QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "))))
+    if (!query.prepare(m_sql))
         return false;
-    for (qsizetype i = 0; i < bound.size(); ++i)
-        query.bindValue(int(i), bound.at(i));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), values.at(i));
     return query.exec() && query.next() && query.value(0).toLongLong() > 0;
 }
 

@@ -61,9 +61,8 @@ public:
 
 private:
     QSqlDatabase m_db;
-    QString m_table;
-    QStringList m_columns;
-    QStringList m_values; // "?" or a literal, one per column
+    QString m_sql;         // counts the rows equal to the insert's, one ? per bound value
+    int m_placeholders = 0; // how many values the insert binds
 };
 
 } // namespace exam
