@@ -137,7 +137,8 @@ StoredRowCheck::StoredRowCheck(QSqlDatabase db, const QString &insertSql) : m_db
     // Names and constants of the program's own insert statement; every value stays bound.
     QStringList insertConditions;
     for (qsizetype i = 0; i < columns.size(); ++i)
-        insertConditions.append(columns.at(i).trimmed() + QLatin1Char('=') + values.at(i).trimmed());
+        insertConditions.append(columns.at(i).trimmed() + QLatin1Char('=') +
+                                values.at(i).trimmed());
     const QString insertTable = match.captured(1);
     m_sql = QStringLiteral("select count(*) from ") + insertTable + QStringLiteral(" where ") +
             insertConditions.join(QStringLiteral(" and "));

@@ -61,7 +61,7 @@ public:
 
 private:
     QSqlDatabase m_db;
-    QString m_sql;         // counts the rows equal to the insert's, one ? per bound value
+    QString m_sql;          // counts the rows equal to the insert's, one ? per bound value
     int m_placeholders = 0; // how many values the insert binds
 };
 
