@@ -2,14 +2,14 @@
 // A fully fetched, read-only snapshot of a query result: exact record count before the first row,
 // values by column name with Null kept apart from empty text, and a forward search that stays
 // fast when called once per row (an index per searched column, built on first use).
-#include <memory>
-#include <optional>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
+#include <optional>
 
 namespace exam {
 

@@ -22,8 +22,7 @@ MarkingFormat detectMarkingFormat(const QString &path)
         return MarkingFormat::Sqlite;
     // Access files name their engine at offset 4.
     const QByteArray engine = head.mid(4, 15);
-    if (engine == QByteArrayLiteral("Standard Jet DB") ||
-        engine == QByteArrayLiteral("Standard ACE DB"))
+    if (engine == QByteArrayLiteral("Standard Jet DB") || engine == QByteArrayLiteral("Standard ACE DB"))
         return MarkingFormat::Jet;
     return MarkingFormat::Unknown;
 }
@@ -100,8 +99,8 @@ bool Session::openExamConnection(QString *error)
         return fail(QStringLiteral("此檔案既不是 Access 資料庫, 也不是 SQLite 資料庫"));
     case MarkingFormat::Jet: {
 #ifdef Q_OS_WIN
-        ExamConnString = QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=") + path +
-                         QStringLiteral(";");
+        ExamConnString = QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb)};DBQ=") +
+                         path + QStringLiteral(";");
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_examName);
         db.setDatabaseName(ExamConnString);
         if (!db.open())

@@ -21,17 +21,13 @@ void TestConnString::quoting_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("quoted");
-    QTest::newRow("plain") << "school"
-                           << "school";
-    QTest::newRow("empty") << ""
-                           << "";
+    QTest::newRow("plain") << "school" << "school";
+    QTest::newRow("empty") << "" << "";
     QTest::newRow("semicolon") << "p;w" << "{p;w}";
     QTest::newRow("braces") << "p;w{d}" << "{p;w{d}}}";
     QTest::newRow("closing brace only") << "a}b" << "{a}}b}";
-    QTest::newRow("equals") << "a=b"
-                            << "{a=b}";
-    QTest::newRow("blank") << "my school"
-                           << "{my school}";
+    QTest::newRow("equals") << "a=b" << "{a=b}";
+    QTest::newRow("blank") << "my school" << "{my school}";
     QTest::newRow("keyword injection") << "x;DRIVER={evil}" << "{x;DRIVER={evil}}}";
     QTest::newRow("chinese") << QStringLiteral("校務") << QStringLiteral("校務");
 }
@@ -50,21 +46,12 @@ void TestConnString::wholeString_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("all plain") << "KVT5830"
-                               << "junior"
-                               << "kvt5830"
-                               << "pw"
+    QTest::newRow("all plain") << "KVT5830" << "junior" << "kvt5830" << "pw"
                                << "DSN=KVT5830;UID=kvt5830;PWD=pw;DATABASE=junior";
-    QTest::newRow("empty catalog left out") << "school"
-                                            << ""
-                                            << "u"
-                                            << ""
+    QTest::newRow("empty catalog left out") << "school" << "" << "u" << ""
                                             << "DSN=school;UID=u;PWD=";
     QTest::newRow("password cannot add a keyword")
-        << "school"
-        << "db"
-        << "u"
-        << "x;DATABASE=other"
+        << "school" << "db" << "u" << "x;DATABASE=other"
         << "DSN=school;UID=u;PWD={x;DATABASE=other};DATABASE=db";
 }
 
