@@ -133,15 +133,10 @@ void TestSession::login_data()
     QTest::newRow("null password refuses text") << "nopass" << "x" << int(LoginResult::WrongPassword);
     QTest::newRow("wrong password") << "admin" << "4321" << int(LoginResult::WrongPassword);
     QTest::newRow("unknown user") << "nobody" << "1234" << int(LoginResult::NoSuchUser);
-    QTest::newRow("user name in other case") << "ADMIN"
-                                             << "1234" << int(LoginResult::Succeeded);
-    QTest::newRow("stored name with trailing blanks, other case")
-        << "Mixed"
-        << "" << int(LoginResult::Succeeded);
-    QTest::newRow("stored name's leading blanks count") << "lead"
-                                                        << "" << int(LoginResult::NoSuchUser);
-    QTest::newRow("first match decides the password") << "admin"
-                                                      << "9" << int(LoginResult::WrongPassword);
+    QTest::newRow("user name in other case") << "ADMIN" << "1234" << int(LoginResult::Succeeded);
+    QTest::newRow("stored name: other case, trailing blanks") << "Mixed" << "" << int(LoginResult::Succeeded);
+    QTest::newRow("stored name's leading blanks count") << "lead" << "" << int(LoginResult::NoSuchUser);
+    QTest::newRow("first match has the password") << "admin" << "9" << int(LoginResult::WrongPassword);
     QTest::newRow("quote in the name") << "admin' or '1'='1" << "" << int(LoginResult::NoSuchUser);
     QTest::newRow("empty user") << "" << "" << int(LoginResult::NoSuchUser);
 }
