@@ -124,8 +124,7 @@ private:
             if (!textOf(rs->value(row, 1)).startsWith(grade))
                 continue;
             students.append({trimmedRightBlanks(textOf(rs->value(row, 0))),
-                             trimmedRightBlanks(textOf(rs->value(row, 1))),
-                             textOf(rs->value(row, 2))});
+                             trimmedRightBlanks(textOf(rs->value(row, 1))), textOf(rs->value(row, 2))});
         }
         return &m_students.insert(grade, std::move(students)).value();
     }

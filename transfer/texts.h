@@ -7,8 +7,8 @@ namespace exam::texts {
 // --- Start-up ---------------------------------------------------------------------------------
 inline const QString NoMarkingDatabase = QStringLiteral(
     "請將小幫手程式放在電腦閱卷系統的資料夾下, 必須有 Access 資料庫檔 Exam.mdb!");
-inline const QString SchoolConnectFailed =
-    QStringLiteral("無法與校務行政資料庫伺服器連結,選擇[是]重新設定參數;選擇[否]結束離開!");
+inline const QString SchoolConnectFailed = QStringLiteral(
+    "無法與校務行政資料庫伺服器連結,選擇[是]重新設定參數;選擇[否]結束離開!");
 // %1 the file, %2 the driver's reason
 inline const QString MarkingOpenFailed = QStringLiteral("無法開啟閱卷資料庫 %1!\r\n%2");
 // The settings dialog stays open with what was typed; nothing is changed until a save succeeds.
