@@ -3,6 +3,8 @@
 #include "app/apptitle.h"
 #include "app/artwork.h"
 #include "app/messagebox.h"
+#include "app/windowhelpers.h"
+#include "servicecontacts.h" // generated from the build settings
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
 
@@ -78,14 +80,12 @@ frmAbout::frmAbout(MessageBoxes &messages, QWidget *parent)
                                           "並將閱卷成績匯出至校務行政資料庫或檔案。"));
     lblDescription->setWordWrap(true);
 
-    Label1 =
-        label(this, QStringLiteral("Label1"),
-              QStringLiteral("客服時間: 週一至週五 09:00-17:00, 使用上的問題歡迎來信或來電。"));
+    Label1 = label(this, QStringLiteral("Label1"), QString());
     Label1->setWordWrap(true);
-    Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("電子郵件: service@example.org"));
-    Label3 = label(this, QStringLiteral("Label3"), QStringLiteral("客服電話: (02) 0000-0000"));
+    Label2 = label(this, QStringLiteral("Label2"), QString());
+    Label3 = label(this, QStringLiteral("Label3"), QString());
     Label4 = label(this, QStringLiteral("Label4"), QStringLiteral("客服網站:"));
-    Label5 = label(this, QStringLiteral("Label5"), QStringLiteral("https://example.org/"));
+    Label5 = label(this, QStringLiteral("Label5"), QString());
     Label5->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *line = new QFrame(this);
@@ -140,10 +140,35 @@ frmAbout::frmAbout(MessageBoxes &messages, QWidget *parent)
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::StartSysInfo);
     connect(Command1, &QPushButton::clicked, this, &frmAbout::Command1_Click);
 
+    pressFocusedButtonOnEnter(this);
+    setContacts(ServiceContacts::builtIn());
     // Form_Load
     setWindowTitle(QStringLiteral("關於 ") + appTitle());
     lblVersion->setText(QStringLiteral("版本 ") + versionText());
     lblTitle->setText(appTitle());
+}
+
+ServiceContacts ServiceContacts::builtIn()
+{
+    return {QString::fromUtf8(EXAM_SERVICE_STATEMENT), QString::fromUtf8(EXAM_SERVICE_EMAIL),
+            QString::fromUtf8(EXAM_SERVICE_PHONE), QString::fromUtf8(EXAM_SERVICE_SITE)};
+}
+
+void frmAbout::setContacts(const ServiceContacts &contacts)
+{
+    // Nothing invented: a line shows only what the build was given.
+    auto show = [](QLabel *line, const QString &heading, const QString &value) {
+        const QString text = value.trimmed();
+        line->setText(text.isEmpty() ? QString() : heading + text);
+        line->setVisible(!text.isEmpty());
+    };
+    show(Label1, QString(), contacts.statement);
+    show(Label2, QStringLiteral("電子郵件: "), contacts.email);
+    show(Label3, QStringLiteral("客服電話: "), contacts.phone);
+    show(Label5, QString(), contacts.site);
+    const bool site = !contacts.site.trimmed().isEmpty();
+    Label4->setVisible(site);
+    Command1->setVisible(site);
 }
 
 void frmAbout::StartSysInfo()

@@ -11,11 +11,26 @@ namespace exam::gui {
 
 class MessageBoxes;
 
+// The service contacts of the About box; an empty one is not shown.
+struct ServiceContacts
+{
+    QString statement; // Label1
+    QString email;     // Label2
+    QString phone;     // Label3
+    QString site;      // Label5, with its heading and the site button
+
+    // The contacts the program was built with (EXAM_SERVICE_* in CMake); empty by default.
+    static ServiceContacts builtIn();
+};
+
 class frmAbout : public QDialog
 {
     Q_OBJECT
 public:
     explicit frmAbout(MessageBoxes &messages, QWidget *parent = nullptr);
+
+    // Shows `contacts`, hiding the lines (and the site button) that are empty.
+    void setContacts(const ServiceContacts &contacts);
 
     // Starts the system's information tool, or says that there is none.
     void StartSysInfo();

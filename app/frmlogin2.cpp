@@ -1,6 +1,7 @@
 #include "app/frmlogin2.h"
 
 #include "app/messagebox.h"
+#include "app/windowhelpers.h"
 #include "db/login.h"
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
@@ -61,6 +62,7 @@ frmLogin2::frmLogin2(Session *session, MessageBoxes &messages, QWidget *parent)
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin2::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin2::cmdCancel_Click);
 
+    pressFocusedButtonOnEnter(this);
     if (session)
         m_accounts = openAccounts(*session);
 }

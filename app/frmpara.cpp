@@ -2,6 +2,7 @@
 
 #include "app/apptitle.h"
 #include "app/messagebox.h"
+#include "app/windowhelpers.h"
 #include "db/session.h"
 #include "settings/blanks.h"
 #include "settings/numeric.h"
@@ -36,10 +37,11 @@ QLineEdit *textBox(QWidget *parent, const QString &name, bool masked = false)
     return box;
 }
 
-QLabel *caption(QWidget *parent, const QString &name, const QString &text)
+QLabel *caption(QWidget *parent, const QString &name, const QString &text, QWidget *field)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
+    label->setBuddy(field);
     return label;
 }
 
@@ -72,10 +74,12 @@ frmPara::frmPara(Session &session, MessageBoxes &messages, QWidget *parent)
     Check1->setObjectName(QStringLiteral("Check1"));
 
     auto *term = new QFormLayout;
-    term->addRow(caption(this, QStringLiteral("Label1"), QStringLiteral("系統管理者密碼")), Text1);
-    term->addRow(caption(this, QStringLiteral("Label2"), QStringLiteral("學年")), Text2);
-    term->addRow(caption(this, QStringLiteral("Label3"), QStringLiteral("學期")), Combo1);
-    term->addRow(caption(this, QStringLiteral("Label4"), QStringLiteral("校務行政考試別")), Combo2);
+    term->addRow(caption(this, QStringLiteral("Label1"), QStringLiteral("系統管理者密碼"), Text1),
+                 Text1);
+    term->addRow(caption(this, QStringLiteral("Label2"), QStringLiteral("學年"), Text2), Text2);
+    term->addRow(caption(this, QStringLiteral("Label3"), QStringLiteral("學期"), Combo1), Combo1);
+    term->addRow(caption(this, QStringLiteral("Label4"), QStringLiteral("校務行政考試別"), Combo2),
+                 Combo2);
     term->addRow(QString(), Check1);
 
     Frame1 = new QGroupBox(QStringLiteral("資料庫資訊"), this);
@@ -86,16 +90,17 @@ frmPara::frmPara(Session &session, MessageBoxes &messages, QWidget *parent)
     Text6 = textBox(Frame1, QStringLiteral("Text6"), true);
     Text7 = textBox(Frame1, QStringLiteral("Text7"));
     auto *database = new QFormLayout(Frame1);
-    database->addRow(caption(Frame1, QStringLiteral("Label5"), QStringLiteral("Data Source Name")),
-                     Text3);
-    database->addRow(caption(Frame1, QStringLiteral("Label6"), QStringLiteral("資料庫名稱")),
+    database->addRow(
+        caption(Frame1, QStringLiteral("Label5"), QStringLiteral("Data Source Name"), Text3),
+        Text3);
+    database->addRow(caption(Frame1, QStringLiteral("Label6"), QStringLiteral("資料庫名稱"), Text4),
                      Text4);
-    database->addRow(caption(Frame1, QStringLiteral("Label7"), QStringLiteral("使用者帳號")),
+    database->addRow(caption(Frame1, QStringLiteral("Label7"), QStringLiteral("使用者帳號"), Text5),
                      Text5);
-    database->addRow(caption(Frame1, QStringLiteral("Label8"), QStringLiteral("使用者密碼")),
+    database->addRow(caption(Frame1, QStringLiteral("Label8"), QStringLiteral("使用者密碼"), Text6),
                      Text6);
-    database->addRow(caption(Frame1, QStringLiteral("Label9"), QStringLiteral("WEB 資料庫名稱")),
-                     Text7);
+    database->addRow(
+        caption(Frame1, QStringLiteral("Label9"), QStringLiteral("WEB 資料庫名稱"), Text7), Text7);
 
     Frame2 = new QGroupBox(QStringLiteral("班級代號編碼方式"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
@@ -124,10 +129,15 @@ frmPara::frmPara(Session &session, MessageBoxes &messages, QWidget *parent)
     layout->addWidget(Frame1);
     layout->addWidget(Frame2);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Resizable, with the fields of the database frame wide enough for a path.
+    for (QLineEdit *path : {Text3, Text4, Text7})
+        path->setMinimumWidth(path->fontMetrics().averageCharWidth() * 40);
+    setSizeGripEnabled(true);
 
     connect(Command4, &QPushButton::clicked, this, &frmPara::Command4_Click);
     connect(Command2, &QPushButton::clicked, this, &frmPara::Command2_Click);
+
+    pressFocusedButtonOnEnter(this);
 
     Form_Load();
 }
@@ -172,6 +182,8 @@ void frmPara::Form_Activate()
 
 void frmPara::Command4_Click()
 {
+    // What was in force before: a save that fails changes nothing, so abandoning keeps it.
+    const Settings before = m_session;
     m_session.AdminPassword = trimmedBlanks(Text1->text());
     m_session.SchoolYear = trimmedBlanks(Text2->text());
     if (Combo1->currentIndex() >= 0)
@@ -190,12 +202,47 @@ void frmPara::Command4_Click()
     const QString file = m_session.settingsFile();
     QString error;
     if (!saveSettingsFile(file, m_session, &error)) {
-        // The new values stay in force for this run; the user must know the file kept the old.
+        static_cast<Settings &>(m_session) = before;
+        // The reason names the settings key; the user knows the field by its label.
+        QWidget *field = nullptr;
+        for (const auto &[key, control] : fieldsByKey()) {
+            const QString keyed = key + QStringLiteral(" 的內容");
+            if (error.startsWith(keyed)) {
+                const QString label = fieldLabel(control);
+                error.replace(0, keyed.size(), QStringLiteral("「%1」的內容").arg(label));
+                field = control;
+                break;
+            }
+        }
         m_messages.show(this, texts::SettingsWriteFailed.arg(QDir::toNativeSeparators(file), error),
                         MbCritical, appTitle());
+        // The dialog stays open with what was typed, for a correction or for 放棄離開.
+        if (field && field->isEnabled())
+            field->setFocus();
+        return;
     }
     emit settingsSaved();
     accept();
+}
+
+QList<std::pair<QString, QWidget *>> frmPara::fieldsByKey() const
+{
+    return {{QStringLiteral("SERVER"), Text3},   {QStringLiteral("DATABASENAME"), Text4},
+            {QStringLiteral("USER"), Text5},     {QStringLiteral("PASSWD"), Text6},
+            {QStringLiteral("SYEAR"), Text2},    {QStringLiteral("SSEMESTER"), Combo1},
+            {QStringLiteral("SEXAMNO"), Combo2}, {QStringLiteral("SEXAMNAME"), Combo2},
+            {QStringLiteral("SINGLE"), Check1},  {QStringLiteral("ADMPASSWD"), Text1}};
+}
+
+QString frmPara::fieldLabel(QWidget *field) const
+{
+    if (field == Check1)
+        return Check1->text();
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (label->buddy() == field)
+            return label->text();
+    }
+    return field->objectName();
 }
 
 void frmPara::Command2_Click()

@@ -2,6 +2,8 @@
 // The parameter settings dialog: edits every value of the settings file. Saving rewrites the
 // file and tells the main window to relabel its exam-data menu.
 #include <QDialog>
+#include <QList>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -59,6 +61,9 @@ private:
     void Form_Load();
     void Command4_Click();
     void Command2_Click();
+    // The controls by the settings key they are saved under, and the label a control shows.
+    QList<std::pair<QString, QWidget *>> fieldsByKey() const;
+    QString fieldLabel(QWidget *field) const;
 
     Session &m_session;
     MessageBoxes &m_messages;

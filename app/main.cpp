@@ -4,6 +4,7 @@
 #include "app/mainfrm.h"
 #include "app/messagebox.h"
 #include "app/screenshots.h"
+#include "app/windowhelpers.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("exam-assistant"));
     QApplication::setApplicationVersion(exam::gui::versionText());
+    exam::gui::installChineseTexts();
 
     // Development aids: another program folder (a demo folder), and pictures of the windows.
     QCommandLineParser options;

@@ -8,6 +8,7 @@
 #include "app/frmpara.h"
 #include "app/messagebox.h"
 #include "app/statuspanels.h"
+#include "app/windowhelpers.h"
 #include "app/windowui.h"
 #include "db/session.h"
 #include "settings/settings.h"
@@ -173,6 +174,9 @@ void Mainfrm::buildWindow()
 
     setMinimumSize(520, 340);
     resize(560, 360);
+    // Placed before it is shown: the start-up messages and dialogs open over its middle, and
+    // later ones over wherever the user moves it.
+    centreOnScreen(this);
 }
 
 bool Mainfrm::Form_Load()

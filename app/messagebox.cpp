@@ -2,8 +2,13 @@
 
 #include "transfer/transferui.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace exam::gui {
 
@@ -44,6 +49,66 @@ QList<QMessageBox::StandardButton> buttonsOf(int flags)
     }
 }
 
+// The buttons' own Chinese texts, the words the questions name ("選擇[是]..."), whatever
+// translation Qt has or lacks.
+QString captionOf(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return QStringLiteral("確定");
+    case QMessageBox::Cancel:
+        return QStringLiteral("取消");
+    case QMessageBox::Yes:
+        return QStringLiteral("是");
+    case QMessageBox::No:
+        return QStringLiteral("否");
+    case QMessageBox::Abort:
+        return QStringLiteral("中止");
+    case QMessageBox::Retry:
+        return QStringLiteral("重試");
+    case QMessageBox::Ignore:
+        return QStringLiteral("略過");
+    default:
+        return QString();
+    }
+}
+
+// More lines than this and the text scrolls inside the box, which otherwise grows past the
+// screen and pushes its buttons out of reach.
+constexpr int MaxUnscrolledLines = 15;
+
+// Puts the box's text label into a scroll area of about MaxUnscrolledLines lines, in the place
+// the label had. The text itself is unchanged (box.text() still holds all of it).
+void makeTextScroll(QMessageBox &box)
+{
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!label || !grid)
+        return;
+    auto *scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("messageScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    if (!grid->replaceWidget(label, scroll)) {
+        delete scroll;
+        return;
+    }
+    label->setWordWrap(false);
+    label->setTextInteractionFlags(label->textInteractionFlags() | Qt::TextSelectableByMouse |
+                                   Qt::TextSelectableByKeyboard);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    scroll->setWidget(label);
+    scroll->setWidgetResizable(false);
+    label->adjustSize();
+    const QFontMetrics metrics = label->fontMetrics();
+    int width = label->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 4;
+    if (const QScreen *screen = box.screen())
+        width = qMin(width, screen->availableGeometry().width() * 2 / 3);
+    scroll->setMinimumSize(width, metrics.lineSpacing() * MaxUnscrolledLines + 4);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
 int resultOf(int button)
 {
     switch (button) {
@@ -66,27 +131,36 @@ int resultOf(int button)
 
 } // namespace
 
-int QtMessageBoxes::show(QWidget *parent, const QString &text, int flags, const QString &title)
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget *parent, const QString &text, int flags,
+                                            const QString &title)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(title);
-    box.setIcon(iconOf(flags));
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(title);
+    box->setIcon(iconOf(flags));
     // Names and reasons from the databases are shown as they are, never as markup.
-    box.setTextFormat(Qt::PlainText);
+    box->setTextFormat(Qt::PlainText);
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box.setText(shown);
+    box->setText(shown);
     const QList<QMessageBox::StandardButton> buttons = buttonsOf(flags);
     for (QMessageBox::StandardButton button : buttons)
-        box.addButton(button);
-    box.setDefaultButton(buttons.first());
-    box.exec();
-    QAbstractButton *clicked = box.clickedButton();
+        box->addButton(button)->setText(captionOf(button));
+    box->setDefaultButton(buttons.first());
+    if (shown.count(QLatin1Char('\n')) + 1 > MaxUnscrolledLines)
+        makeTextScroll(*box);
+    return box;
+}
+
+int QtMessageBoxes::show(QWidget *parent, const QString &text, int flags, const QString &title)
+{
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(parent, text, flags, title);
+    box->exec();
+    QAbstractButton *clicked = box->clickedButton();
     if (!clicked) {
         // Closed without a button: what Esc would have pressed.
-        clicked = box.escapeButton();
+        clicked = box->escapeButton();
     }
-    return clicked ? resultOf(box.standardButton(clicked)) : resultOf(buttons.last());
+    return clicked ? resultOf(box->standardButton(clicked)) : resultOf(buttonsOf(flags).last());
 }
 
 } // namespace exam::gui

@@ -1,8 +1,10 @@
 #pragma once
 // Every message box of the windows goes through one seam, so that tests can answer them without
 // a modal loop and see exactly what the user would have seen.
+#include <memory>
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 namespace exam::gui {
@@ -15,6 +17,10 @@ public:
     // Returns the button pressed (IdOk, IdCancel, IdYes, IdNo).
     virtual int show(QWidget *parent, const QString &text, int flags, const QString &title) = 0;
 };
+
+// The box QtMessageBoxes shows, built but not shown (also for pictures of it).
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget *parent, const QString &text, int flags,
+                                            const QString &title);
 
 // The real boxes, with QMessageBox.
 class QtMessageBoxes : public MessageBoxes

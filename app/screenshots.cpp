@@ -9,6 +9,7 @@
 #include "app/messagebox.h"
 #include "app/windowui.h"
 #include "db/session.h"
+#include "transfer/texts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 
 namespace exam::gui {
@@ -120,6 +122,26 @@ bool writeScreenshots(const QString &folder, QString *error)
     ui.setProgressVisible(false);
     if (!save(running, folder, QStringLiteral("mainwindow-progress.png"), error))
         return false;
+
+    // Two boxes as a run shows them: the roster question and a long duplicate report.
+    const QString term = window.session().termPrefix();
+    const std::unique_ptr<QMessageBox> question =
+        makeMessageBox(&window, term + texts::RosterQuestion, MbYesNoCancel, appTitle());
+    if (!save(picture(*question), folder, QStringLiteral("question.png"), error))
+        return false;
+    question->hide();
+    QString report;
+    for (int seat = 1; seat <= 45; ++seat) {
+        const QString examNo = QStringLiteral("101%1").arg(seat, 2, 10, QLatin1Char('0'));
+        report += QStringLiteral("[101%1王小明] 與 [101%1李小華] 有相同班級座號 - %2!\r\n")
+                      .arg(seat, 2, 10, QLatin1Char('0'))
+                      .arg(examNo);
+    }
+    const std::unique_ptr<QMessageBox> duplicates =
+        makeMessageBox(&window, report + texts::PleaseCheck, MbCritical, appTitle());
+    if (!save(picture(*duplicates), folder, QStringLiteral("duplicates.png"), error))
+        return false;
+    duplicates->hide();
 
     frmLogin2 login(nullptr, messages, &window);
     login.txtUserName->setText(QStringLiteral("admin"));

@@ -43,7 +43,7 @@ StatusPanels::StatusPanels(QStatusBar *bar) : QObject(bar)
                      QStringLiteral("鍵盤上的 Num Lock 狀態"));
     m_insert = addPanel(bar, QStringLiteral("Panel3"), QStringLiteral("INS"),
                         QStringLiteral("鍵盤上的 Insert 鍵狀態"));
-    m_time = addPanel(bar, QStringLiteral("Panel4"), QStringLiteral("00:00 AM"));
+    m_time = addPanel(bar, QStringLiteral("Panel4"), QStringLiteral("00:00"));
     m_date = addPanel(bar, QStringLiteral("Panel5"), QStringLiteral("0000/00/00"));
 
     m_clock = new QTimer(this);
@@ -61,7 +61,9 @@ void StatusPanels::refresh()
     m_insert->setEnabled(m_insertMode);
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;
-    m_time->setText(locale.toString(now.time(), QLocale::ShortFormat));
+    // A fixed 24-hour clock: some locales' short time format has a day-period letter ("B")
+    // that Qt cannot render.
+    m_time->setText(now.time().toString(QStringLiteral("HH:mm")));
     m_date->setText(locale.toString(now.date(), QLocale::ShortFormat));
 }
 

@@ -1,6 +1,7 @@
 #include "app/windowui.h"
 
 #include "app/messagebox.h"
+#include "app/windowhelpers.h"
 
 #include <limits>
 #include <QApplication>
@@ -25,6 +26,11 @@ int clampToInt(qint64 value)
 WindowUi::WindowUi(QWidget *window, QLabel *label, QProgressBar *bar, MessageBoxes &messages)
     : m_window(window), m_label(label), m_bar(bar), m_messages(messages)
 {
+    // The run disables the window; its progress must stay readable all the same.
+    for (QWidget *display : {static_cast<QWidget *>(label), static_cast<QWidget *>(bar)}) {
+        if (display)
+            keepLookWhenDisabled(display);
+    }
     m_sinceRepaint.start();
 }
 
@@ -36,7 +42,13 @@ WindowUi::~WindowUi()
 int WindowUi::message(const QString &text, int flags)
 {
     flush();
-    return m_messages.show(m_window, text, flags, m_window ? m_window->windowTitle() : QString());
+    // A box waits for the user: the pointer says so, not the hourglass of the run.
+    const bool wait = m_waitCursor;
+    setWaitCursor(false);
+    const int answer =
+        m_messages.show(m_window, text, flags, m_window ? m_window->windowTitle() : QString());
+    setWaitCursor(wait);
+    return answer;
 }
 
 void WindowUi::setWindowEnabled(bool enabled)

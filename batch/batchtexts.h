@@ -119,6 +119,9 @@ inline const QString RosterModeElsewhere =
     QStringLiteral("%1 只用於 import-roster。 / %1 applies to import-roster only.");
 
 // Notes on standard error
+// Before the final message of a run that could not write some rows: every one of them follows,
+// one a line. %1 the count.
+inline const QString RefusedRowsHeading = QStringLiteral("寫入失敗的資料 (共 %1 筆):");
 inline const QString PasswordPrompt = QStringLiteral("密碼 / Password: ");
 inline const QString PasswordMissingInput = QStringLiteral(
     "沒有讀到密碼: 標準輸入已關閉或是空的 (--password-stdin 讀取第一行)。\n"

@@ -1,5 +1,6 @@
 #include "batch/consoleui.h"
 
+#include "batch/batchtexts.h"
 #include "transfer/texts.h"
 
 #include <QRegularExpression>
@@ -144,6 +145,15 @@ int ConsoleUi::message(const QString &text, int flags)
     const bool question = buttonsOf(flags) != MbOk;
     m_output.write(formatMessage(text, flags, question ? answerCaption(answer) : QString()));
     return answer;
+}
+
+void ConsoleUi::listRefusedRows(const QStringList &lines)
+{
+    endBarLine();
+    QString printed = texts::RefusedRowsHeading.arg(lines.size()) + QLatin1Char('\n');
+    for (const QString &line : lines)
+        printed += QStringLiteral("  ") + line + QLatin1Char('\n');
+    m_output.write(printed.toUtf8());
 }
 
 void ConsoleUi::setProgressVisible(bool)

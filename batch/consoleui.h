@@ -51,6 +51,8 @@ public:
     void setProgress(qint64 value, qint64 maximum) override;
     // Nothing waits for events in a console run.
     void pumpEvents() override {}
+    // Prints every refused row, where the window's box shows only the first.
+    void listRefusedRows(const QStringList &lines) override;
 
 private:
     int answerFor(int flags) const;

@@ -1,5 +1,8 @@
 #include "db/appstate.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace exam {
 
 QString AppState::settingsFile() const
@@ -9,7 +12,15 @@ QString AppState::settingsFile() const
 
 QString AppState::markingFile() const
 {
-    return AppPath + QStringLiteral("/exam.mdb");
+    // The marking system lives on Windows, where "Exam.mdb" is the same file: any letter case
+    // is taken, the exact name first.
+    const QString name = QStringLiteral("exam.mdb");
+    const QString exact = AppPath + QLatin1Char('/') + name;
+    if (QFileInfo(exact).isFile())
+        return exact;
+    // Name filters ignore letter case unless told otherwise.
+    const QStringList found = QDir(AppPath).entryList({name}, QDir::Files, QDir::Name);
+    return found.isEmpty() ? exact : AppPath + QLatin1Char('/') + found.first();
 }
 
 QString AppState::termPrefix() const
@@ -24,9 +35,10 @@ QString AppState::rosterTable() const
 
 bool AppState::examChosen() const
 {
-    // Ordinal comparison, as the menu has always done it: "1".."3" (and anything else that sorts
-    // after "0") counts as chosen.
-    return QString::compare(ExamNo, QStringLiteral("0"), Qt::CaseSensitive) > 0;
+    // Only the three assessments have a roster table and a name; any other stored number chooses
+    // none, as "0" does.
+    return ExamNo == QLatin1String("1") || ExamNo == QLatin1String("2") ||
+           ExamNo == QLatin1String("3");
 }
 
 } // namespace exam

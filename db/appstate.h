@@ -18,12 +18,12 @@ struct AppState : Settings
     QString ExamConnString;
 
     QString settingsFile() const;     // AppPath + "/ASSISTANT.INI"
-    QString markingFile() const;      // AppPath + "/exam.mdb"
+    QString markingFile() const;      // AppPath + "/exam.mdb", in any letter case
     // SchoolYear + "學年第" + Semester + "學期" + ExamName
     QString termPrefix() const;
     // "periodical" + ExamNo
     QString rosterTable() const;
-    // An assessment is chosen: ExamNo sorts after "0".
+    // An assessment is chosen: ExamNo is 1, 2 or 3.
     bool examChosen() const;
 };
 

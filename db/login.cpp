@@ -20,14 +20,19 @@ LoginResult checkLogin(std::optional<Recordset> &accounts, const QString &userNa
     // A quote would have broken the account search; such a name is never an account.
     if (user.contains(QLatin1Char('\'')))
         return LoginResult::NoSuchUser;
+    // The search the school's server does: letter case and trailing blanks of the stored
+    // account do not matter. A row without an account (Null) names no one, so an empty name
+    // never logs in through it.
+    const int accountColumn = accounts->columnIndex(QStringLiteral("account"));
     accounts->MoveFirst();
-    // A row without an account (Null) names no one: an empty name must not log in through it.
-    bool found = accounts->Find(QStringLiteral("account"), user);
-    while (found && accounts->isNull(QStringLiteral("account"))) {
+    while (!accounts->atEnd()) {
+        const QVariant account = accounts->value(accounts->position(), accountColumn);
+        if (!account.isNull() &&
+            trimmedRightBlanks(account.toString()).compare(user, Qt::CaseInsensitive) == 0)
+            break;
         accounts->MoveNext();
-        found = accounts->Find(QStringLiteral("account"), user);
     }
-    if (!found)
+    if (accounts->atEnd())
         return LoginResult::NoSuchUser;
     const QString stored = trimmedBlanks(accounts->text(QStringLiteral("passwd"))).toUpper();
     if (stored != trimmedBlanks(password).toUpper())

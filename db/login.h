@@ -15,7 +15,8 @@ enum class LoginResult { Succeeded, NoAccounts, NoSuchUser, WrongPassword };
 // "SELECT saccount as account, spasswd as passwd From basnet" on the school connection.
 std::optional<Recordset> openAccounts(Session &session);
 
-// Decides one attempt: user name trimmed and found exactly; passwords compared trimmed and
+// Decides one attempt: user name trimmed and found without regard to case or to trailing blanks
+// of the stored account; passwords compared trimmed and
 // without regard to case, a Null password counting as empty. A missing snapshot counts as empty.
 LoginResult checkLogin(std::optional<Recordset> &accounts, const QString &userName,
                        const QString &password);

@@ -6,6 +6,7 @@
 #include "settings/numeric.h"
 #include "transfer/csvwriter.h"
 #include "transfer/examdata.h"
+#include "transfer/refusedrows.h"
 #include "transfer/texts.h"
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
@@ -75,16 +76,24 @@ public:
     // as a transaction around it would, without two more round trips per row.
     bool put(const QString &examno, int column, const QVariant &score)
     {
-        if (m_rows.contains(examno))
-            return update(column).exec({score, examno});
+        if (m_rows.contains(examno)) {
+            Statement &statement = update(column);
+            const bool ok = statement.exec({score, examno});
+            m_lastError = statement.lastError();
+            return ok;
+        }
         QVariantList values{examno};
         for (int k = 1; k <= MaxSubjects; ++k)
             values.append(k == column ? score : Absent);
-        if (!m_insert.exec(values))
+        const bool ok = m_insert.exec(values);
+        m_lastError = m_insert.lastError();
+        if (!ok)
             return false;
         m_rows.insert(examno);
         return true;
     }
+    // Why the last put was refused.
+    QString lastError() const { return m_lastError; }
 
 private:
     Statement &update(int column)
@@ -100,12 +109,13 @@ private:
     Statement m_insert;
     std::array<std::optional<Statement>, MaxSubjects> m_updates; // prepared on first use
     QSet<QString> m_rows; // examno of the rows this run has put into merge
+    QString m_lastError;
 };
 
 struct PivotResult
 {
-    int refused = 0;
-    int unreadable = 0; // present, but the score is no score: its field stays empty
+    RefusedRows refused; // exam number and subject, with the reason
+    int unreadable = 0;  // present, but the score is no score: its field stays empty
 };
 
 // The pivot, row by row.
@@ -132,8 +142,11 @@ PivotResult pivotScores(QSqlDatabase exam, const Recordset &source, const Column
                 score = QVariant(QMetaType::fromType<qint64>());
             }
         }
-        if (!pivot.put(textOf(source.value(row, sidColumn)), columns.ofRow.at(row), score))
-            ++result.refused;
+        const QString examno = textOf(source.value(row, sidColumn));
+        const int column = columns.ofRow.at(row);
+        if (!pivot.put(examno, column, score))
+            result.refused.add(examno + QLatin1Char(' ') + columns.subjects.at(column - 1),
+                               pivot.lastError());
         run.step();
     }
     return result;
@@ -248,6 +261,7 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
     Transaction transaction(exam);
     // Left over rows would mix into this run's columns.
     if (!transaction.isActive() || !execute(exam, QStringLiteral("delete from merge"))) {
+        transaction.rollback(); // the box must not keep the database locked
         run.message(prefix + texts::FileError, MbCritical);
         return;
     }
@@ -262,10 +276,12 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
     }
 
     const PivotResult pivoted = pivotScores(exam, *source, columns, run);
-    if (pivoted.refused > 0) {
-        // An incomplete pivot must not replace a good file.
+    if (!pivoted.refused.isEmpty()) {
+        // An incomplete pivot must not replace a good file, nor keep the database locked.
+        transaction.rollback();
         run.message(prefix + texts::FileError + QStringLiteral("\r\n") +
-                        texts::RowsRefused.arg(pivoted.refused),
+                        pivoted.refused.report(ui, session.AppPath,
+                                               prefix + transferOf(texts::FileDone)),
                     MbCritical);
         return;
     }
@@ -273,6 +289,7 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
     const QString path = session.AppPath + QLatin1Char('/') + threeDigitYear(session.SchoolYear) +
                          session.Semester + assessment->number + QStringLiteral(".csv");
     if (const auto failure = writeScoreFile(session, columns.subjects, path, transaction, run)) {
+        transaction.rollback();
         run.message(failure->text, failure->flags);
         return;
     }

@@ -2,6 +2,7 @@
 #include "db/recordset.h"
 #include "db/session.h"
 #include "settings/numeric.h"
+#include "transfer/examdata.h"
 #include "transfer/importrun.h"
 #include "transfer/namecleaning.h"
 #include "transfer/transfers.h"
@@ -30,6 +31,10 @@ void ImportStudents(Session &session, TransferUi &ui)
                << replaceCharacterReferences(source.text(QStringLiteral("name")))
                << source.text(QStringLiteral("stdno")) << examNo << QStringLiteral("00");
         return true;
+    };
+    // A refused student is known by exam number and name.
+    pass.rowKey = [](const QVariantList &values) {
+        return textOf(values.at(4)) + QLatin1Char(' ') + textOf(values.at(2));
     };
     pass.check = DuplicateCheck{QStringLiteral("select examno,sid,name from name order by examno"),
                                 QStringLiteral("examno"),

@@ -18,9 +18,15 @@ void ImportSubjects(Session &session, TransferUi &ui)
                << trimmedBlanks(source.text(QStringLiteral("scname")));
         return true;
     };
-    // The marking system's own subjects win over a school subject with the same code.
-    pass.refusalExpected = [](const QVariantList &values) {
-        return values.at(0).toString().startsWith(QLatin1String("0000"));
+    // The marking system's own subjects win over a school subject with the same code: that
+    // refusal loses nothing. Any other refusal of a "0000" code (too long, say) is a loss.
+    pass.refusalExpected = [exam = session.ExamConnection()](const QVariantList &values) {
+        const QString code = values.at(0).toString();
+        if (!code.startsWith(QLatin1String("0000")))
+            return false;
+        const std::optional<Recordset> kept = OpenRecordset(
+            exam, QStringLiteral("select count(*) from subject where class=?"), {code});
+        return kept && kept->RecordCount() > 0 && kept->value(0, 0).toLongLong() > 0;
     };
     pass.texts = texts::Subjects;
     runImport(session, ui,

@@ -18,47 +18,60 @@ namespace {
 const QString Crlf = QStringLiteral("\r\n");
 
 // A message box of the run. They are shown once the run's writes are committed, so that no box
-// says "完成" of rows that a failed commit then takes back.
+// says "完成" of rows that a failed commit then takes back; the list of refused rows is written
+// then too.
 struct Message
 {
     QString text;
     int flags;
+    RefusedRows refused;
+    QString transfer; // names the list of refused rows
 };
 
-// The text of a pass's last box, with the rows the marking database refused.
-Message finalMessage(QString text, int flags, int refused)
+// A pass's last box, with the rows the marking database refused.
+Message finalMessage(const QString &text, int flags, const RefusedRows &refused,
+                     const ImportPass &pass)
 {
-    if (refused > 0) {
-        text += Crlf + texts::RowsRefused.arg(refused);
-        flags = MbCritical;
-    }
-    return {text, flags};
+    return {text, refused.isEmpty() ? flags : int(MbCritical), refused,
+            transferOf(pass.texts.completion)};
 }
 
-int writeRows(TransferRun &run, QSqlDatabase exam, const ImportPass &pass, Recordset &source)
+void show(TransferRun &run, const Message &message, const QString &folder)
+{
+    QString text = message.text;
+    if (!message.refused.isEmpty())
+        text += Crlf + message.refused.report(run.ui(), folder, message.transfer);
+    run.message(text, message.flags);
+}
+
+RefusedRows writeRows(TransferRun &run, QSqlDatabase exam, const ImportPass &pass,
+                      Recordset &source)
 {
     Statement insert(exam, pass.insertSql);
-    RowWriter writer(exam, insert, pass.refusalExpected);
+    RowWriter writer(exam, insert, pass.insertSql, pass.refusalExpected, pass.rowKey);
     QVariantList values;
     run.startPass(source.RecordCount());
     for (source.MoveFirst(); !source.atEnd(); source.MoveNext()) {
         values.clear();
         // A source text that cannot be stored unchanged refuses its row rather than arrive cut.
-        if (!sourceRowProblem(source).isEmpty())
-            writer.refuse();
-        else if (pass.rowValues(source, values))
+        const QString problem = sourceRowProblem(source);
+        if (!problem.isEmpty()) {
+            pass.rowValues(source, values);
+            writer.refuse(values, problem);
+        } else if (pass.rowValues(source, values)) {
             writer.insert(values);
+        }
         run.step();
     }
     if (pass.afterRows)
         pass.afterRows(writer);
-    return writer.refused();
+    return writer.refusedRows();
 }
 
 // Reads the written table back for duplicate keys and appends the pass's last message. False
 // when the table cannot be read: the run then fails as a whole.
-bool checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass, int refused,
-                     QVector<Message> &messages)
+bool checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass,
+                     const RefusedRows &refused, QVector<Message> &messages)
 {
     const DuplicateCheck &check = *pass.check;
     std::optional<Recordset> written = OpenRecordset(exam, check.query);
@@ -66,8 +79,8 @@ bool checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass
         return false;
     if (written->RecordCount() == 0) {
         // Nothing to report, unless rows were lost on the way.
-        if (refused > 0)
-            messages.append(finalMessage(pass.texts.completion, MbOk, refused));
+        if (!refused.isEmpty())
+            messages.append(finalMessage(pass.texts.completion, MbOk, refused, pass));
         return true;
     }
     run.startPass(written->RecordCount());
@@ -96,9 +109,9 @@ bool checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass
         run.step();
     }
     if (report.isEmpty())
-        messages.append(finalMessage(pass.texts.completion, MbOk, refused));
+        messages.append(finalMessage(pass.texts.completion, MbOk, refused, pass));
     else
-        messages.append(finalMessage(report + texts::PleaseCheck, MbCritical, refused));
+        messages.append(finalMessage(report + texts::PleaseCheck, MbCritical, refused, pass));
     return true;
 }
 
@@ -117,9 +130,25 @@ bool RowWriter::insert(const QVariantList &values)
 {
     if (m_insert.exec(values))
         return true;
-    if (!m_refusalExpected || !m_refusalExpected(values))
-        ++m_refused;
+    const QString reason = m_insert.lastError();
+    if ((m_refusalExpected && m_refusalExpected(values)) || m_stored.holds(values))
+        return false;
+    refuse(values, reason);
     return false;
+}
+
+void RowWriter::refuse(const QVariantList &values, const QString &reason)
+{
+    QString key;
+    if (m_keyOf) {
+        key = m_keyOf(values);
+    } else {
+        QStringList parts;
+        for (qsizetype i = 0; i < qMin<qsizetype>(2, values.size()); ++i)
+            parts.append(trimmedBlanks(textOf(values.at(i))));
+        key = parts.join(QLatin1Char(' '));
+    }
+    m_refused.add(key, reason);
 }
 
 void RowWriter::execute(const QString &sql)
@@ -157,13 +186,13 @@ void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
     for (qsizetype i = 0; i < plan.passes.size(); ++i) {
         const ImportPass &pass = plan.passes.at(i);
         Recordset &source = sources[i];
-        int refused = 0;
+        RefusedRows refused;
         if (source.RecordCount() < 1) {
-            messages.append({pass.texts.empty, MbInformation});
+            messages.append({pass.texts.empty, MbInformation, {}, {}});
         } else {
             refused = writeRows(run, exam, pass, source);
             if (!pass.check)
-                messages.append(finalMessage(pass.texts.completion, MbOk, refused));
+                messages.append(finalMessage(pass.texts.completion, MbOk, refused, pass));
         }
         if (pass.check && !checkDuplicates(run, exam, pass, refused, messages)) {
             transaction.rollback();
@@ -176,7 +205,7 @@ void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
         return;
     }
     for (const Message &message : std::as_const(messages))
-        run.message(message.text, message.flags);
+        show(run, message, session.AppPath);
 }
 
 QString wholeNumberText(double value, int width)

@@ -6,6 +6,7 @@
 // the transaction is committed. Each import only describes its statements and value rules in an
 // ImportPlan.
 #include "settings/blanks.h"
+#include "transfer/refusedrows.h"
 #include "transfer/texts.h"
 
 #include <functional>
@@ -33,29 +34,37 @@ struct DuplicateCheck
     QString middle;           // between the second label and the key
 };
 
-// Writes rows into the target table of a pass and counts the ones the marking database refuses.
+// Writes rows into the target table of a pass and collects the ones the marking database refuses.
 class RowWriter
 {
 public:
     using Predicate = std::function<bool(const QVariantList &values)>;
-    RowWriter(QSqlDatabase exam, Statement &insert, Predicate refusalExpected = {})
-        : m_exam(exam), m_insert(insert), m_refusalExpected(std::move(refusalExpected))
+    using KeyOf = std::function<QString(const QVariantList &values)>;
+    // `insertSql` is the statement `insert` runs; `keyOf` names a row for the user (the first
+    // two values by default).
+    RowWriter(QSqlDatabase exam, Statement &insert, const QString &insertSql,
+              Predicate refusalExpected = {}, KeyOf keyOf = {})
+        : m_exam(exam), m_insert(insert), m_refusalExpected(std::move(refusalExpected)),
+          m_keyOf(std::move(keyOf)), m_stored(exam, insertSql)
     {
     }
-    // Executes the pass's insert with `values`; a refused row is counted unless its refusal is
-    // expected.
+    // Executes the pass's insert with `values`; a refused row is collected unless nothing was
+    // lost: its refusal is expected, or the table already holds the very same row.
     bool insert(const QVariantList &values);
     // Executes a statement of its own on the marking database; its failure is ignored.
     void execute(const QString &sql);
-    // Counts a row that is refused before it reaches the marking database.
-    void refuse() { ++m_refused; }
-    int refused() const { return m_refused; }
+    // Collects a row refused before it reaches the marking database, with the reason.
+    void refuse(const QVariantList &values, const QString &reason);
+    int refused() const { return m_refused.count(); }
+    const RefusedRows &refusedRows() const { return m_refused; }
 
 private:
     QSqlDatabase m_exam;
     Statement &m_insert;
     Predicate m_refusalExpected;
-    int m_refused = 0;
+    KeyOf m_keyOf;
+    StoredRowCheck m_stored;
+    RefusedRows m_refused;
 };
 
 // One source query written row by row.
@@ -70,6 +79,8 @@ struct ImportPass
     // A row that the target table refuses on purpose, because it keeps a row of its own under
     // that key: its refusal is not counted.
     RowWriter::Predicate refusalExpected;
+    // Names a refused row for the user; the first two values when not set.
+    RowWriter::KeyOf rowKey;
     // Runs after the last row, only when the source had at least one row.
     std::function<void(RowWriter &writer)> afterRows;
     std::optional<DuplicateCheck> check;

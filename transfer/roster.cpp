@@ -6,6 +6,7 @@
 #include "settings/blanks.h"
 #include "settings/numeric.h"
 #include "transfer/examdata.h"
+#include "transfer/refusedrows.h"
 #include "transfer/texts.h"
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
@@ -113,7 +114,8 @@ public:
         return true;
     }
 
-    int refused() const { return m_refused; }
+    int refused() const { return m_refused.count(); }
+    const RefusedRows &refusedRows() const { return m_refused; }
     // Some grade of the run had students in `name`.
     bool metStudents() const { return m_metStudents; }
 
@@ -210,17 +212,23 @@ private:
         const QString seat = student.examno.mid(3, 2);
         const QString teacher = teacherOf(cls, subno);
         bool ok;
+        const Statement *last = &m_insert;
         if (const auto oldExamno = takeExistingRow(student, subno)) {
+            last = &m_update;
             ok = m_update.exec({cls, seat, student.examno, student.name, teacher, Group,
                                 student.sid, *oldExamno, subno});
             // Another program removed or changed the row meanwhile: the student still needs one.
-            if (ok && m_update.rowsAffected() == 0)
+            if (ok && m_update.rowsAffected() == 0) {
+                last = &m_insert;
                 ok = insert(student, cls, seat, subno, teacher);
+            }
         } else {
             ok = insert(student, cls, seat, subno, teacher);
         }
         if (!ok)
-            ++m_refused;
+            m_refused.add(student.examno + QLatin1Char(' ') + student.name + QLatin1Char(' ') +
+                              subno,
+                          last->lastError());
     }
 
     bool insert(const Student &student, const QString &cls, const QString &seat,
@@ -242,7 +250,7 @@ private:
     QHash<PairKey, QString> m_teachers;      // clsno and subjno -> tchno
     QHash<QString, QVector<Student>> m_students;
     QSet<RowKey> m_produced; // rows written in this run
-    int m_refused = 0;
+    RefusedRows m_refused;
     bool m_metStudents = false;
 };
 
@@ -289,6 +297,7 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
     Transaction transaction(exam);
     RosterBuilder builder(session, *assessment, run);
     if (!transaction.isActive() || !builder.loadSnapshots(*assessment)) {
+        transaction.rollback(); // the box must not keep the database locked
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
     }
@@ -296,6 +305,7 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
                                     : QStringLiteral("update ") + assessment->rosterTable +
                                           QStringLiteral(" set examsnot='1'");
     if (!execute(exam, modeSql)) {
+        transaction.rollback(); // the box must not keep the database locked
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
     }
@@ -332,12 +342,14 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
         (removeStale && !execute(exam, QStringLiteral("delete from ") + assessment->rosterTable +
                                            QStringLiteral(" where examsnot='1'"))) ||
         !transaction.commit()) {
+        transaction.rollback(); // the box must not keep the database locked
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
     }
     if (builder.refused() > 0) {
         run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
-                        texts::RowsRefused.arg(builder.refused()),
+                        builder.refusedRows().report(ui, session.AppPath,
+                                                     prefix + transferOf(texts::RosterDone)),
                     MbCritical);
         return;
     }

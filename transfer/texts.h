@@ -13,8 +13,9 @@ inline const QString SchoolConnectFailed = QStringLiteral(
 inline const QString SchoolConnectReason = QStringLiteral("\r\n\r\n原因: %1");
 // %1 the file, %2 the driver's reason
 inline const QString MarkingOpenFailed = QStringLiteral("無法開啟閱卷資料庫 %1!\r\n%2");
-inline const QString SettingsWriteFailed = QStringLiteral(
-    "參數無法寫入 %1, 本次執行仍使用新的參數, 下次啟動將恢復原有設定!\r\n%2");
+// The settings dialog stays open with what was typed; nothing is changed until a save succeeds.
+inline const QString SettingsWriteFailed =
+    QStringLiteral("參數無法寫入 %1, 設定未變更, 請修正後重新存入或放棄離開!\r\n%2");
 
 // Reasons for SettingsWriteFailed (its %2): %1 the system's reason, or the key and the character
 inline const QString SettingsReadFailed = QStringLiteral("無法讀取原有的設定檔: %1");
@@ -86,6 +87,19 @@ inline const QString DuplicateTeacher = QStringLiteral("] 有相同帳號 - ");
 inline const QString PleaseCheck = QStringLiteral("請檢查!");
 // Added after a run's final text when the marking database refused rows; %1 the count.
 inline const QString RowsRefused = QStringLiteral("有 %1 筆資料寫入失敗, 請檢查!");
+// Under RowsRefused: the rows by name ("key: reason"), the first few, then these.
+// %1 how many more rows the file holds
+inline const QString RefusedMore = QStringLiteral("…另有 %1 筆, 請見檔案");
+// %1 the file that lists every refused row
+inline const QString RefusedFileWritten = QStringLiteral("寫入失敗的資料已全部列於檔案 %1");
+// %1 the file, %2 the system's reason
+inline const QString RefusedFileFailed = QStringLiteral("寫入失敗的資料無法存入檔案 %1: %2");
+// The file: its name "<transfer>_寫入失敗_<date-time>.txt", and its first line: %1 the transfer,
+// %2 the date and time, %3 the count.
+inline const QString RefusedFileWord = QStringLiteral("寫入失敗");
+inline const QString RefusedFileHeading = QStringLiteral("%1 寫入失敗的資料 (%2), 共 %3 筆:");
+// The reason of a refused row when the database gave none.
+inline const QString RefusedNoReason = QStringLiteral("資料庫未提供原因");
 
 // The placeholder teacher
 inline const QString NoTeacherNo = QStringLiteral("ZZZZ");

@@ -3,6 +3,7 @@
 // mouse pointer, the progress label and bar, and the event pump. The GUI, the batch front-end and
 // the tests each implement it; the transfers never see a widget.
 #include <QString>
+#include <QStringList>
 
 namespace exam {
 
@@ -37,6 +38,9 @@ public:
     virtual void setProgress(qint64 value, qint64 maximum) = 0;
     // Lets pending window events run; called once per row.
     virtual void pumpEvents() = 0;
+    // Every row the run could not write ("key: reason"), before the final message that names
+    // the first of them. A window has no use for more than the message.
+    virtual void listRefusedRows(const QStringList &lines) { Q_UNUSED(lines); }
 };
 
 // "000007/000120": each number with at least six digits.

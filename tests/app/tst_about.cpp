@@ -25,6 +25,14 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
 
+static QStringList lines(std::initializer_list<const char *> texts)
+{
+    QStringList result;
+    for (const char *text : texts)
+        result.append(QString::fromUtf8(text));
+    return result;
+}
+
 class tst_About : public QObject
 {
     Q_OBJECT
@@ -40,12 +48,10 @@ private slots:
                  QStringLiteral("小幫手"));
         QCOMPARE(control<QLabel>(&about, QStringLiteral("lblVersion"))->text(),
                  QStringLiteral("版本 ") + QStringLiteral(EXAM_VERSION_STRING));
-        for (const char *name : {"lblDescription", "lblDisclaimer", "Label1", "Label2", "Label3",
-                                 "Label4", "Label5"}) {
+        for (const char *name : {"lblDescription", "lblDisclaimer"}) {
             auto *label = control<QLabel>(&about, QString::fromLatin1(name));
             QVERIFY2(label && !label->text().isEmpty(), name);
         }
-        QVERIFY(QUrl(control<QLabel>(&about, QStringLiteral("Label5"))->text()).isValid());
         QVERIFY(!control<QLabel>(&about, QStringLiteral("picIcon"))->pixmap().isNull());
         QCOMPARE(control<QPushButton>(&about, QStringLiteral("cmdOK"))->text(),
                  QStringLiteral("確定"));
@@ -53,6 +59,50 @@ private slots:
                  QStringLiteral("系統資訊(&S)..."));
         QCOMPARE(control<QPushButton>(&about, QStringLiteral("Command1"))->text(),
                  QStringLiteral("客服網站"));
+    }
+
+    void contactLines_data()
+    {
+        QTest::addColumn<QStringList>("contacts"); // statement, e-mail, phone, site
+        QTest::addColumn<QStringList>("shown");    // Label1, Label2, Label3, Label5; empty hidden
+        QTest::newRow("none given") << lines({"", "", "", ""}) << lines({"", "", "", ""});
+        QTest::newRow("all given")
+            << lines({"週一至週五 09:00-17:00", "help@school.test", "(03) 555-1234",
+                      "https://help.school.test/"})
+            << lines({"週一至週五 09:00-17:00", "電子郵件: help@school.test",
+                      "客服電話: (03) 555-1234", "https://help.school.test/"});
+        QTest::newRow("phone only") << lines({"", " ", "(03) 555-1234", ""})
+                                    << lines({"", "", "客服電話: (03) 555-1234", ""});
+    }
+
+    void contactLines()
+    {
+        QFETCH(QStringList, contacts);
+        QFETCH(QStringList, shown);
+        ScriptedMessageBoxes messages;
+        frmAbout about(messages);
+        about.setContacts({contacts[0], contacts[1], contacts[2], contacts[3]});
+        about.show();
+        const char *names[] = {"Label1", "Label2", "Label3", "Label5"};
+        for (int i = 0; i < 4; ++i) {
+            auto *line = control<QLabel>(&about, QString::fromLatin1(names[i]));
+            QCOMPARE(line->isVisible(), !shown[i].isEmpty());
+            if (!shown[i].isEmpty())
+                QCOMPARE(line->text(), shown[i]);
+        }
+        const bool site = !shown[3].isEmpty();
+        QCOMPARE(control<QLabel>(&about, QStringLiteral("Label4"))->isVisible(), site);
+        QCOMPARE(control<QPushButton>(&about, QStringLiteral("Command1"))->isVisible(), site);
+    }
+
+    void builtWithoutInventedContacts()
+    {
+        // The build sets no contacts unless told: nothing made up is shown.
+        const ServiceContacts built = ServiceContacts::builtIn();
+        for (const QString &text : {built.statement, built.email, built.phone, built.site}) {
+            QVERIFY2(!text.contains(QStringLiteral("example")), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("0000-0000")), qPrintable(text));
+        }
     }
 
     void noSystemInformationTool()
@@ -90,6 +140,8 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
         ScriptedMessageBoxes messages;
         frmAbout about(messages);
+        about.setContacts(
+            {QString(), QString(), QString(), QStringLiteral("https://help.school.test/")});
         about.show();
         control<QPushButton>(&about, QStringLiteral("Command1"))->click();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));

@@ -200,8 +200,11 @@ private slots:
         QTest::newRow("sorts before 0") << QStringLiteral("/") << QString() << false;
         QTest::newRow("first") << QStringLiteral("1") << QStringLiteral("定期評量一") << true;
         QTest::newRow("third") << QStringLiteral("3") << QStringLiteral("定期評量三") << true;
-        QTest::newRow("sorts after 0") << QStringLiteral("A") << QStringLiteral("其他") << true;
-        QTest::newRow("0 with more") << QStringLiteral("00") << QStringLiteral("零") << true;
+        // Only 1, 2 and 3 name an assessment; any other stored number chooses none.
+        QTest::newRow("sorts after 0") << QStringLiteral("A") << QStringLiteral("其他") << false;
+        QTest::newRow("0 with more") << QStringLiteral("00") << QStringLiteral("零") << false;
+        QTest::newRow("outside 0-3")
+            << QStringLiteral("5") << QStringLiteral("定期評量一") << false;
     }
 
     void examMenuCaptions()

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -23,11 +25,16 @@ private:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QList<QMessageBox::StandardButton> buttons;
+        QStringList captions; // in the order of `buttons`
+        QRect geometry;
+        bool scrolls = false;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
     // Shows the box and, once it is up, records it and presses `press` (or Esc when NoButton).
-    static int showAndAnswer(int flags, QMessageBox::StandardButton press, Seen &seen)
+    static int showAndAnswer(int flags, QMessageBox::StandardButton press, Seen &seen,
+                             const QString &text = QStringLiteral("第一行\r\n第二行"),
+                             QWidget *parent = nullptr)
     {
         QTimer::singleShot(0, [&seen, press] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -36,8 +43,12 @@ private:
             seen.title = box->windowTitle();
             seen.text = box->text();
             seen.icon = box->icon();
-            for (QAbstractButton *button : box->buttons())
+            for (QAbstractButton *button : box->buttons()) {
                 seen.buttons.append(box->standardButton(button));
+                seen.captions.append(button->text());
+            }
+            seen.geometry = box->frameGeometry();
+            seen.scrolls = box->findChild<QScrollArea *>() != nullptr;
             if (box->defaultButton())
                 seen.defaultButton = box->standardButton(box->defaultButton());
             if (press == QMessageBox::NoButton)
@@ -46,8 +57,7 @@ private:
                 box->button(press)->click();
         });
         QtMessageBoxes boxes;
-        return boxes.show(nullptr, QStringLiteral("第一行\r\n第二行"), flags,
-                          QStringLiteral("小幫手"));
+        return boxes.show(parent, text, flags, QStringLiteral("小幫手"));
     }
 
 private slots:
@@ -103,9 +113,87 @@ private slots:
         std::sort(shown.begin(), shown.end());
         std::sort(buttons.begin(), buttons.end());
         QCOMPARE(shown, buttons);
+        // Chinese buttons, the words the questions name ("選擇[是]..."), in any locale.
+        const QHash<int, QString> chinese{{QMessageBox::Ok, QStringLiteral("確定")},
+                                          {QMessageBox::Cancel, QStringLiteral("取消")},
+                                          {QMessageBox::Yes, QStringLiteral("是")},
+                                          {QMessageBox::No, QStringLiteral("否")}};
+        for (qsizetype i = 0; i < seen.buttons.size(); ++i)
+            QCOMPARE(seen.captions.at(i), chinese.value(int(seen.buttons.at(i))));
         // The first button is the default, as Enter expects.
         QCOMPARE(int(seen.defaultButton),
                  (flags & 7) != 0 ? int(QMessageBox::Yes) : int(QMessageBox::Ok));
+    }
+
+    void longTextScrollsInsideTheBox_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("15 lines as they are") << 15 << false;
+        QTest::newRow("16 lines scroll") << 16 << true;
+        QTest::newRow("45 lines") << 45 << true;
+        QTest::newRow("2700 lines") << 2700 << true;
+    }
+
+    void longTextScrollsInsideTheBox()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, scrolls);
+        QStringList report; // and 請檢查! as the last line
+        for (int i = 1; i < lines; ++i)
+            report.append(
+                QStringLiteral("[%1王小明] 與 [%1李小華] 有相同班級座號 - 10101!").arg(i));
+        const QString text = report.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n請檢查!");
+        Seen seen;
+        QCOMPARE(showAndAnswer(MbCritical, QMessageBox::Ok, seen, text), int(IdOk));
+        QCOMPARE(seen.scrolls, scrolls);
+        // Same box: title, icon, button and the whole text.
+        QCOMPARE(seen.title, QStringLiteral("小幫手"));
+        QCOMPARE(int(seen.icon), int(QMessageBox::Critical));
+        QCOMPARE(seen.captions, QStringList{QStringLiteral("確定")});
+        QString expected = text;
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QCOMPARE(seen.text, expected);
+        // The box, and so its button, fits on the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(seen.geometry.height() <= screen.height(),
+                 qPrintable(QString::number(seen.geometry.height())));
+        QVERIFY2(seen.geometry.width() <= screen.width(),
+                 qPrintable(QString::number(seen.geometry.width())));
+    }
+
+    void boxOpensOverTheMiddleOfItsWindow_data()
+    {
+        QTest::addColumn<bool>("windowShown");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("hidden window, short text") << false << 2;
+        QTest::newRow("shown window, short text") << true << 2;
+        QTest::newRow("shown window, scrolling text") << true << 40;
+    }
+
+    void boxOpensOverTheMiddleOfItsWindow()
+    {
+        QFETCH(bool, windowShown);
+        QFETCH(int, lines);
+        QWidget window;
+        window.resize(560, 360);
+        window.move(150, 120);
+        if (windowShown) {
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text.append(QStringLiteral("第 %1 行").arg(i + 1));
+        Seen seen;
+        showAndAnswer(MbOk, QMessageBox::Ok, seen, text.join(QLatin1Char('\n')), &window);
+        const QPoint middle = window.frameGeometry().center();
+        QVERIFY2((seen.geometry.center() - middle).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("box at %1,%2, window middle %3,%4")
+                                .arg(seen.geometry.center().x())
+                                .arg(seen.geometry.center().y())
+                                .arg(middle.x())
+                                .arg(middle.y())));
     }
 };
 

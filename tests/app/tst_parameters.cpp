@@ -327,13 +327,14 @@ private slots:
             QVERIFY2(control<QWidget>(&para, QString::fromLatin1(name))->isEnabled(), name);
     }
 
-    void writeFailureIsReportedAndValuesKept()
+    void writeFailureIsReportedAndDialogStaysOpen()
     {
         // A folder that cannot hold files: its path is an ordinary file.
         QTemporaryFile notAFolder;
         QVERIFY(notAFolder.open());
         Session s;
         fill(s, notAFolder.fileName());
+        const QString yearBefore = s.SchoolYear;
         ScriptedMessageBoxes messages;
         frmPara para(s, messages);
         QSignalSpy saved(&para, &frmPara::settingsSaved);
@@ -344,15 +345,78 @@ private slots:
         QCOMPARE(messages.shown.size(), 1);
         const QString file = QDir::toNativeSeparators(s.settingsFile());
         const QString text = messages.shown[0].text;
-        QVERIFY2(text.startsWith(texts::SettingsWriteFailed.arg(file, QString())),
-                 qPrintable(text));
-        QVERIFY(text.size() > texts::SettingsWriteFailed.arg(file, QString()).size());
+        const QString head =
+            QStringLiteral("參數無法寫入 %1, 設定未變更, 請修正後重新存入或放棄離開!\r\n")
+                .arg(file);
+        QVERIFY2(text.startsWith(head), qPrintable(text));
+        QVERIFY(text.size() > head.size());
         QCOMPARE(messages.shown[0].flags, int(MbCritical));
         QCOMPARE(messages.shown[0].title, QStringLiteral("小幫手"));
-        // The new values stay in force for this run, and the menu is relabelled as usual.
-        QCOMPARE(s.SchoolYear, QStringLiteral("97"));
-        QCOMPARE(saved.count(), 1);
-        QVERIFY(!para.isVisible());
+        // Nothing changed; the dialog waits with what was typed.
+        QCOMPARE(s.SchoolYear, yearBefore);
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(para.isVisible());
+        QCOMPARE(para.Text2->text(), QStringLiteral("97"));
+    }
+
+    void unsavableValueNamesItsField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("user") << "Text5"
+                              << "使用者帳號";
+        QTest::newRow("database") << "Text4"
+                                  << "資料庫名稱";
+        QTest::newRow("school year") << "Text2"
+                                     << "學年";
+    }
+
+    void unsavableValueNamesItsField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, label);
+        QTemporaryDir dir;
+        Session s;
+        fill(s, dir.path());
+        QVERIFY(saveSettingsFile(s.settingsFile(), s));
+        const QByteArray before = fileBytes(s.settingsFile());
+        const Settings copy = s;
+        ScriptedMessageBoxes messages;
+        frmPara para(s, messages);
+        para.show();
+        // A character that Big5 has no code for.
+        const QString typed = QStringLiteral("ab\U00020000");
+        control<QLineEdit>(&para, field)->setText(typed);
+        para.Command4->click();
+
+        QCOMPARE(messages.shown.size(), 1);
+        const QString text = messages.shown[0].text;
+        QVERIFY2(
+            text.contains(QStringLiteral("「%1」的內容有無法以 Big5 字碼儲存的字元「\U00020000」")
+                              .arg(label)),
+            qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("USER")) && !text.contains(QStringLiteral("SYEAR")),
+                 qPrintable(text));
+        QVERIFY(para.isVisible());
+        QCOMPARE(control<QLineEdit>(&para, field)->text(), typed);
+        QCOMPARE(s.DbUser, copy.DbUser);
+        QCOMPARE(s.DatabaseName, copy.DatabaseName);
+        QCOMPARE(s.SchoolYear, copy.SchoolYear);
+        QCOMPARE(fileBytes(s.settingsFile()), before);
+    }
+
+    void resizableWithRoomForAPath()
+    {
+        Session s;
+        s.fillExamNames();
+        ScriptedMessageBoxes messages;
+        frmPara para(s, messages);
+        para.show();
+        const QSize shown = para.size();
+        para.resize(shown + QSize(200, 60));
+        QCOMPARE(para.size(), shown + QSize(200, 60));
+        const QString path = QStringLiteral("D:\\電腦閱卷\\資料\\exam2005.mdb");
+        QVERIFY(para.Text4->width() >= para.Text4->fontMetrics().horizontalAdvance(path));
     }
 };
 

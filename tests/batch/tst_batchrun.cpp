@@ -667,7 +667,9 @@ void TestBatchRun::exportOutcomes_data()
 
     const QByteArray term = "94學年第1學期定期評量一";
     const QByteArray sent = "[0] " + term + "考試科目成績資料匯出完成!\n\n";
-    const QByteArray sendFailed = "[64] " + term + "考試科目成績資料匯出錯誤!\n\n";
+    const QByteArray sendFailed = "[64] " + term +
+                                  "考試科目成績資料匯出錯誤!\n"
+                                  "校務行政資料庫的成績沒有任何變更, 所有成績仍待匯出!\n\n";
     const QByteArray fileDone = "[0] " + term + "考試科目成績資料匯出檔案完成!\n檔案";
     const QByteArray fileFailed = term + "考試科目成績資料匯出檔案錯誤!";
     const QString school = QStringLiteral("export-school");
@@ -720,7 +722,8 @@ void TestBatchRun::exportOutcomes_data()
         *row("file: pivot row refused")
             << k << csv << QStringList{refuse.arg(QStringLiteral("insert on merge"))}
             << QStringList() << false << 1
-            << "[16] " + fileFailed + "\n有 1 筆資料寫入失敗, 請檢查!\n\n";
+            << "寫入失敗的資料 (共 1 筆):\n  S1 100100: refused\n[16] " + fileFailed +
+                   "\n有 1 筆資料寫入失敗, 請檢查!\n";
         *row("file cannot be written") << k << csv << QStringList() << QStringList() << true << 1
                                        << "[64] " + fileFailed + "\n\n";
         *row("file: score that is no score")

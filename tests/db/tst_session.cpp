@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace exam;
@@ -31,6 +32,8 @@ private slots:
     void login();
     void loginWithoutAccounts();
     void stateHelpers();
+    void markingFileInAnyCase_data();
+    void markingFileInAnyCase();
     void cleanupTestCase();
 
 private:
@@ -303,7 +306,10 @@ void TestSession::login_data()
     QTest::newRow("null password refuses text") << "nopass" << "x" << int(LoginResult::WrongPassword);
     QTest::newRow("wrong password") << "admin" << "4321" << int(LoginResult::WrongPassword);
     QTest::newRow("unknown user") << "nobody" << "1234" << int(LoginResult::NoSuchUser);
-    QTest::newRow("user name case is exact") << "ADMIN" << "1234" << int(LoginResult::NoSuchUser);
+    QTest::newRow("user name in other case") << "ADMIN" << "1234" << int(LoginResult::Succeeded);
+    QTest::newRow("stored name: other case, trailing blanks") << "Mixed" << "" << int(LoginResult::Succeeded);
+    QTest::newRow("stored name's leading blanks count") << "lead" << "" << int(LoginResult::NoSuchUser);
+    QTest::newRow("first match has the password") << "admin" << "9" << int(LoginResult::WrongPassword);
     QTest::newRow("quote in the name") << "admin' or '1'='1" << "" << int(LoginResult::NoSuchUser);
     QTest::newRow("empty user") << "" << "" << int(LoginResult::NoSuchUser);
 }
@@ -313,11 +319,14 @@ void TestSession::login()
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(int, result);
-    std::optional<Recordset> accounts = Recordset(
-        {QStringLiteral("account"), QStringLiteral("passwd")},
-        {{QStringLiteral("admin"), QStringLiteral("1234")},
-         {QStringLiteral("teacher"), QStringLiteral("ABC  ")},
-         {QStringLiteral("nopass"), QVariant()}});
+    std::optional<Recordset> accounts =
+        Recordset({QStringLiteral("account"), QStringLiteral("passwd")},
+                  {{QStringLiteral("admin"), QStringLiteral("1234")},
+                   {QStringLiteral("teacher"), QStringLiteral("ABC  ")},
+                   {QStringLiteral("nopass"), QVariant()},
+                   {QStringLiteral("MIXED  "), QStringLiteral("")},
+                   {QStringLiteral(" lead"), QStringLiteral("")},
+                   {QStringLiteral("Admin"), QStringLiteral("9")}});
     QCOMPARE(int(checkLogin(accounts, user, password)), result);
 }
 
@@ -336,11 +345,12 @@ void TestSession::stateHelpers()
     s.Semester = QStringLiteral("1");
     s.ExamName = QStringLiteral("定期評量一");
     QCOMPARE(s.termPrefix(), QStringLiteral("94學年第1學期定期評量一"));
-    for (const char *no : {"1", "2", "3", "9", "a"}) {
+    for (const char *no : {"1", "2", "3"}) {
         s.ExamNo = QString::fromLatin1(no);
         QVERIFY(s.examChosen());
     }
-    for (const char *no : {"0", "", "-1", " 1"}) {
+    // A number outside 0-3 in the file names no assessment: no roster table, no name.
+    for (const char *no : {"0", "", "-1", " 1", "4", "5", "9", "a", "10"}) {
         s.ExamNo = QString::fromLatin1(no);
         QVERIFY2(!s.examChosen(), no);
     }
@@ -349,6 +359,42 @@ void TestSession::stateHelpers()
 void TestSession::cleanupTestCase()
 {
     m_pg.reset();
+}
+
+void TestSession::markingFileInAnyCase_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("found"); // the name markingFile() gives
+    QTest::newRow("exact") << QStringList{QStringLiteral("exam.mdb")} << QStringList{}
+                           << "exam.mdb";
+    QTest::newRow("as the message writes it")
+        << QStringList{QStringLiteral("Exam.mdb")} << QStringList{} << "Exam.mdb";
+    QTest::newRow("capitals") << QStringList{QStringLiteral("EXAM.MDB")} << QStringList{}
+                              << "EXAM.MDB";
+    QTest::newRow("exact name first")
+        << QStringList{QStringLiteral("Exam.mdb"), QStringLiteral("exam.mdb")} << QStringList{}
+        << "exam.mdb";
+    QTest::newRow("a folder is no file")
+        << QStringList{} << QStringList{QStringLiteral("Exam.mdb")} << "exam.mdb";
+    QTest::newRow("none") << QStringList{QStringLiteral("exam.mdb.bak")} << QStringList{}
+                          << "exam.mdb";
+}
+
+void TestSession::markingFileInAnyCase()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, found);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &name : files)
+        writeFile(dir.filePath(name), "x");
+    for (const QString &name : folders)
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    AppState s;
+    s.AppPath = dir.path();
+    QCOMPARE(s.markingFile(), dir.path() + QLatin1Char('/') + found);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -194,7 +194,8 @@ private slots:
         expected.rows.sort();
         QCOMPARE(c.target(QStringLiteral("select class,name,dep,yy from class")), expected.rows);
         QVERIFY(c.untouchedBesides({QStringLiteral("class")}));
-        QCOMPARE(c.ui.lastText(), finalText(texts::Classes.completion, expected.refused));
+        QCOMPARE(withoutRefusedDetail(c.ui.lastText()),
+                 finalText(texts::Classes.completion, expected.refused));
         QCOMPARE(c.ui.lastFlags(), finalFlags(expected.refused));
     }
 
@@ -242,7 +243,8 @@ private slots:
         QCOMPARE(c.target(QStringLiteral("select class,seat,name,sid,examno,gro from name")),
                  expected.rows);
         QVERIFY(c.untouchedBesides({QStringLiteral("name")}));
-        QCOMPARE(c.ui.lastText(), finalText(texts::Students.completion, expected.refused));
+        QCOMPARE(withoutRefusedDetail(c.ui.lastText()),
+                 finalText(texts::Students.completion, expected.refused));
         QCOMPARE(c.ui.lastFlags(), finalFlags(expected.refused));
     }
 
@@ -278,7 +280,8 @@ private slots:
 
         QCOMPARE(c.target(QStringLiteral("select class,name from subject")), expected.rows);
         QVERIFY(c.untouchedBesides({QStringLiteral("subject")}));
-        QCOMPARE(c.ui.lastText(), finalText(texts::Subjects.completion, expected.refused));
+        QCOMPARE(withoutRefusedDetail(c.ui.lastText()),
+                 finalText(texts::Subjects.completion, expected.refused));
         QCOMPARE(c.ui.lastFlags(), finalFlags(expected.refused));
     }
 
@@ -328,7 +331,8 @@ private slots:
         QCOMPARE(c.target(QStringLiteral("select tchno,name,idno,passwd from teacher")),
                  expected.rows);
         QVERIFY(c.untouchedBesides({QStringLiteral("teacher")}));
-        QCOMPARE(c.ui.lastText(), finalText(texts::Teachers.completion, expected.refused));
+        QCOMPARE(withoutRefusedDetail(c.ui.lastText()),
+                 finalText(texts::Teachers.completion, expected.refused));
         QCOMPARE(c.ui.lastFlags(), finalFlags(expected.refused));
     }
 
@@ -388,7 +392,8 @@ private slots:
         QCOMPARE(c.target(QStringLiteral("select clsno,subjno,tchno,ratio3,ratio4 from course")),
                  expected.rows);
         QVERIFY(c.untouchedBesides({QStringLiteral("course")}));
-        QCOMPARE(c.ui.lastText(), finalText(texts::Courses.completion, expected.refused));
+        QCOMPARE(withoutRefusedDetail(c.ui.lastText()),
+                 finalText(texts::Courses.completion, expected.refused));
         QCOMPARE(c.ui.lastFlags(), finalFlags(expected.refused));
     }
 

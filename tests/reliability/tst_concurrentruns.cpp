@@ -85,9 +85,10 @@ private slots:
                 ++completed;
                 continue;
             }
-            // Refused: it said so with its failure text.
+            // Refused, at start-up or by its run, and said so.
             QVERIFY2(result.output.contains(QStringLiteral("失敗")) ||
-                         result.output.contains(QStringLiteral("錯誤")),
+                         result.output.contains(QStringLiteral("錯誤")) ||
+                         result.output.contains(QStringLiteral("無法開啟閱卷資料庫")),
                      qPrintable(result.output));
         }
         QVERIFY(completed >= 1);

@@ -443,7 +443,7 @@ private slots:
             ExportScoresToFile(*session, ui);
         lock.release();
 
-        QCOMPARE(ui.texts(), texts);
+        QCOMPARE(withoutRefusedDetail(ui.texts()), texts);
         QVERIFY(sameExcept(before, snapshot(marking.db(), markingTables()), {}));
         QCOMPARE(fileBytes(csv), QByteArray("previous file"));
         if (transfer == QLatin1String("export to school")) {

@@ -34,6 +34,10 @@ const QStringList AllowedOperands{
     QStringLiteral("allScoreColumns()"),
     QStringLiteral("scoreColumn(column)"),
     QStringLiteral("QStringLiteral(\",?\").repeated(MaxSubjects)"),
+    // The table and the column names and constants of the program's own insert statements, read
+    // back to tell whether a refused row is already stored (the values are bound).
+    QStringLiteral("insertTable"),
+    QStringLiteral("insertConditions.join(QStringLiteral(\" and \"))"),
 };
 
 const QRegularExpression SqlLiteral(

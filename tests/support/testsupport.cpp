@@ -4,6 +4,7 @@
 #include "db/datasource.h"
 #include "tools/devdata/devdata.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -307,6 +308,34 @@ QStringList RecordingUi::texts() const
     QStringList result;
     for (const Message &m : messages)
         result.append(m.text);
+    return result;
+}
+
+QString withoutRefusedDetail(const QString &text)
+{
+    static const QRegularExpression countLine(QStringLiteral("^有 \\d+ 筆資料寫入失敗, 請檢查!$"));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    QStringList kept;
+    bool inDetail = false;
+    for (const QString &line : lines) {
+        if (inDetail) {
+            if (line.startsWith(QStringLiteral("寫入失敗的資料已全部列於檔案 ")) ||
+                line.startsWith(QStringLiteral("寫入失敗的資料無法存入檔案 ")))
+                inDetail = false;
+            continue;
+        }
+        kept.append(line);
+        if (countLine.match(line).hasMatch())
+            inDetail = true;
+    }
+    return kept.join(QStringLiteral("\r\n"));
+}
+
+QStringList withoutRefusedDetail(const QStringList &texts)
+{
+    QStringList result;
+    for (const QString &text : texts)
+        result.append(withoutRefusedDetail(text));
     return result;
 }
 

@@ -100,11 +100,18 @@ public:
     void setProgressVisible(bool visible) override;
     void setProgress(qint64 value, qint64 maximum) override;
     void pumpEvents() override { ++pumps; }
+    void listRefusedRows(const QStringList &lines) override { refusedRows += lines; }
+    QStringList refusedRows; // every "key: reason" handed over, in order
 
     QStringList texts() const;
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
     int lastFlags() const { return messages.isEmpty() ? -1 : messages.last().flags; }
 };
+
+// `text` without the refused rows by name that follow its count line ("有 N 筆資料寫入失敗,
+// 請檢查!"): their reasons are the driver's and their file is named by the clock.
+QString withoutRefusedDetail(const QString &text);
+QStringList withoutRefusedDetail(const QStringList &texts);
 
 } // namespace exam::test
 

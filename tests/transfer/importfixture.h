@@ -77,12 +77,13 @@ inline QTestData &newKindRow(const QString &kind, const char *name)
     return QTest::newRow(qPrintable(kind + QLatin1Char('/') + QLatin1String(name))) << kind;
 }
 
-// (text, flags) of every message, for one comparison.
+// (text, flags) of every message, for one comparison. The refused rows by name under a count
+// line are left out (tst_refusedrows looks at them).
 inline QStringList messageList(const RecordingUi &ui)
 {
     QStringList result;
     for (const RecordingUi::Message &m : ui.messages)
-        result.append(QString::number(m.flags) + QLatin1Char(':') + m.text);
+        result.append(QString::number(m.flags) + QLatin1Char(':') + withoutRefusedDetail(m.text));
     return result;
 }
 

@@ -324,7 +324,7 @@ private slots:
             QStringLiteral("create trigger refuse before update on merge when new.examno='S003' "
                            "begin select raise(abort,'refused'); end")));
         ExportScoresToFile(*f.session, f.ui);
-        QCOMPARE(f.ui.texts(),
+        QCOMPARE(withoutRefusedDetail(f.ui.texts()),
                  QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileError +
                              QStringLiteral("\r\n") + texts::RowsRefused.arg(1)});
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));

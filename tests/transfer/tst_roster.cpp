@@ -455,8 +455,9 @@ private slots:
                                          "where sid='S002' order by sub")),
                  (QStringList{QStringLiteral("S002|10102|123456"),
                               QStringLiteral("S002|10102|234567")}));
-        QCOMPARE(f.ui.lastText(), QStringLiteral("94學年第1學期定期評量一考試科目資料匯入完成!"
-                                                 "\r\n有 2 筆資料寫入失敗, 請檢查!"));
+        QCOMPARE(withoutRefusedDetail(f.ui.lastText()),
+                 QStringLiteral("94學年第1學期定期評量一考試科目資料匯入完成!"
+                                "\r\n有 2 筆資料寫入失敗, 請檢查!"));
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));
         // The update removed nothing, the scores stay.
         QCOMPARE(f.roster(QStringLiteral("select count(*) from periodical1 where score2=70")),
@@ -644,7 +645,7 @@ private slots:
             (QStringList{QStringLiteral("S001|123456|77|1"), QStringLiteral("S001|234567|77|1")}));
         QCOMPARE(f.roster(QStringLiteral("select count(*) from periodical1 where sid='S004'")),
                  QStringList{newStudentRows});
-        QCOMPARE(f.ui.lastText(),
+        QCOMPARE(withoutRefusedDetail(f.ui.lastText()),
                  Prefix + texts::RosterDone + QStringLiteral("\r\n") + texts::RowsRefused.arg(1));
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));
     }
