@@ -3,7 +3,8 @@
 
 EXAM_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
     libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql unixodbc unixodbc-dev libsqliteodbc
-    odbc-postgresql postgresql fonts-noto-cjk xvfb sqlite3 xauth)
+    odbc-postgresql postgresql fonts-noto-cjk xvfb sqlite3 xauth
+    help2man dpkg-dev file desktop-file-utils)
 
 exam_log() { printf '\n== %s\n' "$*" >&2; }
 
