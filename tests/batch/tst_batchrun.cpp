@@ -205,10 +205,9 @@ void TestBatchRun::version_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("alone") << QStringList{QStringLiteral("--version")};
     // Like --help, it answers whatever else the line holds, before any folder is looked at.
-    QTest::newRow("with a command")
-        << QStringList{QStringLiteral("--folder"), QStringLiteral("/nonexistent"),
-                       QStringLiteral("--user"), QStringLiteral("admin"),
-                       QStringLiteral("import-classes"), QStringLiteral("--version")};
+    QTest::newRow("with a command") << QStringList{
+        QStringLiteral("--folder"), QStringLiteral("/nonexistent"),   QStringLiteral("--user"),
+        QStringLiteral("admin"),    QStringLiteral("import-classes"), QStringLiteral("--version")};
 }
 
 void TestBatchRun::version()
@@ -218,11 +217,11 @@ void TestBatchRun::version()
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("exam-assistant-batch " EXAM_BUILD_VERSION "\n"));
     // The number of project(), then the commit it was built from when it is not the tagged one.
-    QVERIFY2(QRegularExpression(QStringLiteral(
-                                    "^1\\.0\\.0(\\+[0-9]+\\.g[0-9a-f]{7,}(\\.dirty)?)?$"))
-                 .match(QStringLiteral(EXAM_BUILD_VERSION))
-                 .hasMatch(),
-             EXAM_BUILD_VERSION);
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^1\\.0\\.0(\\+[0-9]+\\.g[0-9a-f]{7,}(\\.dirty)?)?$"))
+            .match(QStringLiteral(EXAM_BUILD_VERSION))
+            .hasMatch(),
+        EXAM_BUILD_VERSION);
     QVERIFY(run.err.isEmpty());
 }
 

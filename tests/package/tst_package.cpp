@@ -117,7 +117,8 @@ void TestPackage::initTestCase()
     m_package = QDir(out).filePath(debs.first());
 
     m_root.setPath(m_work.filePath(QStringLiteral("root")));
-    const Run unpack = run(QStringLiteral("dpkg"), {QStringLiteral("-x"), m_package, m_root.path()});
+    const Run unpack =
+        run(QStringLiteral("dpkg"), {QStringLiteral("-x"), m_package, m_root.path()});
     QVERIFY2(unpack.finished && unpack.status == 0, describe(unpack).constData());
 }
 
@@ -149,14 +150,14 @@ void TestPackage::fields_data()
     QTest::newRow("ODBC driver manager") << QStringLiteral("Depends") << QStringLiteral("libodbc2");
     QTest::newRow("C library") << QStringLiteral("Depends") << QStringLiteral("libc6");
     // ... and the SQL drivers that Qt loads as plugins, which no linker sees.
-    QTest::newRow("Qt ODBC driver") << QStringLiteral("Depends")
-                                    << QStringLiteral("libqt6sql6-odbc");
-    QTest::newRow("Qt SQLite driver") << QStringLiteral("Depends")
-                                      << QStringLiteral("libqt6sql6-sqlite");
-    QTest::newRow("SQLite ODBC driver") << QStringLiteral("Recommends")
-                                        << QStringLiteral("libsqliteodbc");
-    QTest::newRow("PostgreSQL ODBC driver") << QStringLiteral("Recommends")
-                                            << QStringLiteral("odbc-postgresql");
+    QTest::newRow("Qt ODBC driver")
+        << QStringLiteral("Depends") << QStringLiteral("libqt6sql6-odbc");
+    QTest::newRow("Qt SQLite driver")
+        << QStringLiteral("Depends") << QStringLiteral("libqt6sql6-sqlite");
+    QTest::newRow("SQLite ODBC driver")
+        << QStringLiteral("Recommends") << QStringLiteral("libsqliteodbc");
+    QTest::newRow("PostgreSQL ODBC driver")
+        << QStringLiteral("Recommends") << QStringLiteral("odbc-postgresql");
 }
 
 void TestPackage::fields()
@@ -164,7 +165,8 @@ void TestPackage::fields()
     QFETCH(QString, field);
     QFETCH(QString, package);
     const QString value = this->field(field);
-    QVERIFY2(packageNames(value).contains(package), qPrintable(field + QStringLiteral(": ") + value));
+    QVERIFY2(packageNames(value).contains(package),
+             qPrintable(field + QStringLiteral(": ") + value));
 }
 
 void TestPackage::contents()
@@ -184,8 +186,8 @@ void TestPackage::contents()
         QStringLiteral("usr/share/man/man1/exam-assistant-batch.1.gz"),
     };
     for (int size : IconSizes)
-        expected.append(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/exam-assistant.png")
-                            .arg(size));
+        expected.append(
+            QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/exam-assistant.png").arg(size));
     QStringList found;
     QDirIterator files(m_root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext())
@@ -212,12 +214,14 @@ void TestPackage::programsStart_data()
     QTest::newRow("batch --version")
         << QStringLiteral("usr/bin/exam-assistant-batch") << QStringLiteral("--version") << false
         << QStringLiteral("exam-assistant-batch " EXAM_BUILD_VERSION "\n") << true;
-    QTest::newRow("batch --help")
-        << QStringLiteral("usr/bin/exam-assistant-batch") << QStringLiteral("--help") << false
-        << QStringLiteral("用法 / Usage:\n  exam-assistant-batch [--folder 資料夾]") << false;
+    QTest::newRow("batch --help") << QStringLiteral("usr/bin/exam-assistant-batch")
+                                  << QStringLiteral("--help") << false
+                                  << QStringLiteral(
+                                         "用法 / Usage:\n  exam-assistant-batch [--folder 資料夾]")
+                                  << false;
     QTest::newRow("demo tool --help")
-        << QStringLiteral("usr/share/exam-assistant/exam-demo") << QStringLiteral("--help")
-        << false << QStringLiteral("create-folder DIR") << false;
+        << QStringLiteral("usr/share/exam-assistant/exam-demo") << QStringLiteral("--help") << false
+        << QStringLiteral("create-folder DIR") << false;
 }
 
 void TestPackage::programsStart()
@@ -267,8 +271,8 @@ void TestPackage::icons_data()
 void TestPackage::icons()
 {
     QFETCH(int, size);
-    const QImage icon(
-        installed(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/exam-assistant.png").arg(size)));
+    const QImage icon(installed(
+        QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/exam-assistant.png").arg(size)));
     QVERIFY(!icon.isNull());
     QCOMPARE(icon.size(), QSize(size, size));
     QVERIFY(icon.hasAlphaChannel());
@@ -280,9 +284,10 @@ void TestPackage::icons()
 
 void TestPackage::manualPage()
 {
-    const Run page = run(QStringLiteral("gzip"),
-                         {QStringLiteral("-dc"),
-                          installed(QStringLiteral("usr/share/man/man1/exam-assistant-batch.1.gz"))});
+    const Run page =
+        run(QStringLiteral("gzip"),
+            {QStringLiteral("-dc"),
+             installed(QStringLiteral("usr/share/man/man1/exam-assistant-batch.1.gz"))});
     QVERIFY2(page.finished && page.status == 0, describe(page).constData());
     const QString text = QString::fromUtf8(page.out);
     QVERIFY2(text.contains(QStringLiteral(".TH EXAM-ASSISTANT-BATCH \"1\"")), qPrintable(text));
