@@ -1,10 +1,10 @@
 // The exam assistant: moves data between the school database and the marking database.
-#include "app/apptitle.h"
 #include "app/dialogrunner.h"
 #include "app/mainfrm.h"
 #include "app/messagebox.h"
 #include "app/screenshots.h"
 #include "app/windowhelpers.h"
+#include "buildversion.h" // generated at every build
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -12,10 +12,8 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("exam-assistant"));
-    QApplication::setApplicationVersion(exam::gui::versionText());
-    exam::gui::installChineseTexts();
+    QApplication::setApplicationVersion(QStringLiteral(EXAM_BUILD_VERSION));
 
     // Development aids: another program folder (a demo folder), and pictures of the windows.
     QCommandLineParser options;
@@ -32,6 +30,17 @@ int main(int argc, char *argv[])
         QStringLiteral("DIR"));
     options.addOption(folderOption);
     options.addOption(screenshotsOption);
+
+    // --version is answered before the application object exists, so that it needs no display.
+    // Arguments this parser does not know (Qt's own, such as -platform) leave it to process().
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (options.parse(arguments) && options.isSet(QStringLiteral("version")))
+        options.showVersion();
+
+    QApplication app(argc, argv);
+    exam::gui::installChineseTexts();
     options.process(app);
 
     if (options.isSet(screenshotsOption)) {

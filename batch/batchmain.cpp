@@ -3,6 +3,7 @@
 #include "batch/batchoptions.h"
 #include "batch/batchtexts.h"
 #include "batch/consoleui.h"
+#include "buildversion.h" // generated at every build
 #include "db/login.h"
 #include "db/session.h"
 #include "transfer/texts.h"
@@ -95,6 +96,11 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
         return usageError(errors, error);
     if (options.help) {
         writeText(output, texts::Help);
+        return ExitDone;
+    }
+    if (options.version) {
+        writeText(output, texts::ProgramName + QLatin1Char(' ') +
+                              QStringLiteral(EXAM_BUILD_VERSION) + QLatin1Char('\n'));
         return ExitDone;
     }
 

@@ -48,6 +48,10 @@ public:
                 return true;
             }
         }
+        if (m_args.contains(QLatin1String("--version"))) {
+            m_options.version = true;
+            return true;
+        }
         for (m_pos = 0; m_pos < m_args.size(); ++m_pos) {
             if (!takeArgument(m_args.at(m_pos)))
                 return false;

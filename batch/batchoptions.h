@@ -29,6 +29,7 @@ enum class RosterMode { None, Rebuild, Update };
 struct BatchOptions
 {
     bool help = false;
+    bool version = false;
     QString folder; // empty: the program's own folder
     bool folderGiven = false;
     QString user;

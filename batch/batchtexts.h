@@ -38,6 +38,7 @@ inline const QString Help = QStringLiteral(
     "  --update          import-roster: 回答 [否], 更新資料, 既有成績保留。\n"
     "                    Answer No: update the roster; existing scores are kept.\n"
     "  -h, --help        顯示本說明。 / Show this help.\n"
+    "  --version         顯示版本。 / Show the version.\n"
     "\n"
     "指令 / Commands:\n"
     "  import-departments  科別類組資料匯入 (視窗版中此項停用) / departments and class groups\n"

@@ -4,7 +4,7 @@
 EXAM_PACKAGES=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev
     libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql unixodbc unixodbc-dev libsqliteodbc
     odbc-postgresql postgresql fonts-noto-cjk xvfb sqlite3 libsqlite3-dev xauth
-    qt6-translations-l10n)
+    qt6-translations-l10n help2man dpkg-dev file desktop-file-utils)
 
 exam_log() { printf '\n== %s\n' "$*" >&2; }
 

@@ -1,5 +1,6 @@
 // The batch program as scripts run it: a process with arguments, standard input, an environment,
 // printed messages and an exit status, on real databases.
+#include "buildversion.h"
 #include "settings/settings.h"
 #include "tests/support/testsupport.h"
 #include "tools/devdata/generator.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -228,6 +230,8 @@ class TestBatchRun : public QObject
     Q_OBJECT
 private slots:
     void help();
+    void version_data();
+    void version();
     void usageErrors_data();
     void usageErrors();
     void missingMarkingDatabase();
@@ -266,6 +270,31 @@ void TestBatchRun::help()
           "--folder", "--user", "--password-stdin", "EXAM_ASSISTANT_PASSWORD", "--rebuild",
           "--update", "用法", "Usage", "結束狀態", "Exit status"})
         QVERIFY2(text.contains(QString::fromUtf8(word)), word);
+    QVERIFY(run.err.isEmpty());
+}
+
+void TestBatchRun::version_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("alone") << QStringList{QStringLiteral("--version")};
+    // Like --help, it answers whatever else the line holds, before any folder is looked at.
+    QTest::newRow("with a command") << QStringList{
+        QStringLiteral("--folder"), QStringLiteral("/nonexistent"),   QStringLiteral("--user"),
+        QStringLiteral("admin"),    QStringLiteral("import-classes"), QStringLiteral("--version")};
+}
+
+void TestBatchRun::version()
+{
+    QFETCH(QStringList, arguments);
+    const BatchResult run = runProgram(arguments);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("exam-assistant-batch " EXAM_BUILD_VERSION "\n"));
+    // The number of project(), then the commit it was built from when it is not the tagged one.
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^1\\.0\\.0(\\+[0-9]+\\.g[0-9a-f]{7,}(\\.dirty)?)?$"))
+            .match(QStringLiteral(EXAM_BUILD_VERSION))
+            .hasMatch(),
+        EXAM_BUILD_VERSION);
     QVERIFY(run.err.isEmpty());
 }
 
