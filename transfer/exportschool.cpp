@@ -114,12 +114,14 @@ bool markAllReady(QSqlDatabase exam, const Assessment &assessment, qint64 stampA
 
 // One row as it was read, to be marked only while it still holds that: a row whose score or
 // absence another program changed during the run stays ready, and its new value goes next time.
+// The row is found by its SQLite row id where the read has one, otherwise by student and subject.
 // Null is matched with "is null", so there is a statement for each pattern of Nulls.
 class RowMarker
 {
 public:
     RowMarker(QSqlDatabase exam, const Assessment &assessment, const Recordset &rows)
         : m_exam(exam), m_table(assessment.rosterTable), m_rows(rows),
+          m_rowid(rows.columnIndex(QStringLiteral("rowid"))),
           m_sid(rows.columnIndex(QStringLiteral("sid"))),
           m_sub(rows.columnIndex(QStringLiteral("sub"))),
           m_score(rows.columnIndex(QStringLiteral("score2"))),
@@ -131,7 +133,11 @@ public:
     {
         const QVariant score = m_rows.value(row, m_score);
         const QVariant absent = m_rows.value(row, m_abs);
-        QVariantList values{textOf(m_rows.value(row, m_sid)), textOf(m_rows.value(row, m_sub))};
+        QVariantList values;
+        if (m_rowid >= 0)
+            values << m_rows.value(row, m_rowid);
+        else
+            values << textOf(m_rows.value(row, m_sid)) << textOf(m_rows.value(row, m_sub));
         if (!score.isNull())
             values.append(score);
         if (!absent.isNull())
@@ -146,8 +152,9 @@ private:
         if (!slot)
             slot.emplace(
                 m_exam,
-                QStringLiteral("update ") + m_table +
-                    QStringLiteral(" set upload=2 where sid=? and sub=? and upload=1 and ") +
+                QStringLiteral("update ") + m_table + QStringLiteral(" set upload=2 where ") +
+                    (m_rowid >= 0 ? QStringLiteral("rowid=?") : QStringLiteral("sid=? and sub=?")) +
+                    QStringLiteral(" and upload=1 and ") +
                     (scoreNull ? QStringLiteral("score2 is null") : QStringLiteral("score2=?")) +
                     (absentNull ? QStringLiteral(" and abs is null")
                                 : QStringLiteral(" and abs=?")));
@@ -157,7 +164,7 @@ private:
     QSqlDatabase m_exam;
     QString m_table;
     const Recordset &m_rows;
-    int m_sid, m_sub, m_score, m_abs;
+    int m_rowid, m_sid, m_sub, m_score, m_abs;
     std::array<std::optional<Statement>, 4> m_statements;
 };
 
@@ -217,7 +224,13 @@ void ExportScoresToSchool(Session &session, TransferUi &ui)
     const std::optional<qint64> stampAtRead = changeStamp(session.ExamConnection());
     const auto rows =
         OpenRecordset(session.ExamConnection(),
-                      QStringLiteral("select sid,score2,abs,sub from ") + assessment->rosterTable +
+                      QStringLiteral("select sid,score2,abs,sub") +
+                          // On SQLite each row is marked by its row id: exactly the row that was
+                          // read, and without a search through a file that has no index.
+                          (session.ExamConnection().driverName() == QLatin1String("QSQLITE")
+                               ? QStringLiteral(",rowid")
+                               : QString()) +
+                          QStringLiteral(" from ") + assessment->rosterTable +
                           QStringLiteral(" where upload=1 order by sub,class,seat"));
     if (!rows) {
         run.message(prefix + texts::ExportError, MbCritical);

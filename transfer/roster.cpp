@@ -41,16 +41,21 @@ class RosterBuilder
 public:
     RosterBuilder(Session &session, const Assessment &assessment, TransferRun &run)
         : m_session(session), m_exam(session.ExamConnection()), m_run(run),
+          m_byRowid(m_exam.driverName() == QLatin1String("QSQLITE")),
           m_insert(m_exam, QStringLiteral("insert into ") + assessment.rosterTable +
                                QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,"
                                               "examsnot,score,score1,score2,spec) "
                                               "values (?,?,?,?,?,?,?,?,'0',0,0,0,0)")),
           // The old exam number belongs in the selection too: a student number shared by two
-          // students must not rewrite the other one's row.
+          // students must not rewrite the other one's row. On SQLite the row id read with the
+          // snapshot selects the very rows, so that a file without indexes is not searched
+          // through once per row.
           m_update(m_exam, QStringLiteral("update ") + assessment.rosterTable +
                                QStringLiteral(" set examsnot='0',class=?,seat=?,examno=?,"
-                                              "namec=?,tchno=?,gro=? where sid=? and examno=? "
-                                              "and sub=? and examsnot='1'"))
+                                              "namec=?,tchno=?,gro=? where ") +
+                               (m_byRowid ? QStringLiteral("rowid=?")
+                                          : QStringLiteral("sid=? and examno=? and sub=? and "
+                                                           "examsnot='1'")))
     {
     }
 
@@ -58,8 +63,10 @@ public:
     // the whole run.
     bool loadSnapshots(const Assessment &assessment)
     {
-        const auto keys = OpenRecordset(m_exam, QStringLiteral("select sid,examno,sub from ") +
-                                                    assessment.rosterTable);
+        const auto keys =
+            OpenRecordset(m_exam, QStringLiteral("select sid,examno,sub") +
+                                      (m_byRowid ? QStringLiteral(",rowid") : QString()) +
+                                      QStringLiteral(" from ") + assessment.rosterTable);
         const auto courses =
             OpenRecordset(m_exam, QStringLiteral("select clsno,subjno,tchno from course"));
         const auto holders = OpenRecordset(m_exam, QStringLiteral("select sid,examno from name"));
@@ -71,7 +78,10 @@ public:
             const QVariant sub = keys->value(row, 2);
             if (sid.isNull() || examno.isNull() || sub.isNull())
                 continue; // no statement could select it again
-            m_existing.insert({sid.toString(), {examno.toString(), sub.toString()}});
+            const RowKey key{sid.toString(), {examno.toString(), sub.toString()}};
+            m_existing.insert(key);
+            if (m_byRowid)
+                m_rowids[key].append(keys->value(row, 3).toLongLong());
             if (!sid.toString().isEmpty())
                 m_examnosOf[{sid.toString(), sub.toString()}].append(examno.toString());
         }
@@ -96,6 +106,7 @@ public:
     {
         m_existing.clear();
         m_examnosOf.clear();
+        m_rowids.clear();
     }
 
     // Writes the rows of one subject for the students of one grade. False when the students
@@ -215,10 +226,11 @@ private:
         const Statement *last = &m_insert;
         if (const auto oldExamno = takeExistingRow(student, subno)) {
             last = &m_update;
-            ok = m_update.exec({cls, seat, student.examno, student.name, teacher, Group,
-                                student.sid, *oldExamno, subno});
-            // Another program removed or changed the row meanwhile: the student still needs one.
-            if (ok && m_update.rowsAffected() == 0) {
+            int affected = 0;
+            ok = update({cls, seat, student.examno, student.name, teacher, Group},
+                        {student.sid, {*oldExamno, subno}}, &affected);
+            // The row is gone after all: the student still needs one.
+            if (ok && affected == 0) {
                 last = &m_insert;
                 ok = insert(student, cls, seat, subno, teacher);
             }
@@ -231,6 +243,27 @@ private:
                           last->lastError());
     }
 
+    // Refreshes the existing rows under `key` with `values`; `affected` counts them.
+    bool update(QVariantList values, const RowKey &key, int *affected)
+    {
+        *affected = 0;
+        if (!m_byRowid) {
+            values << key.first << key.second.first << key.second.second;
+            const bool ok = m_update.exec(values);
+            *affected = m_update.rowsAffected();
+            return ok;
+        }
+        // Every row under the key, as the keyed statement would take them.
+        values.append(QVariant());
+        for (const qint64 rowid : m_rowids.value(key)) {
+            values.last() = rowid;
+            if (!m_update.exec(values))
+                return false;
+            *affected += m_update.rowsAffected();
+        }
+        return true;
+    }
+
     bool insert(const Student &student, const QString &cls, const QString &seat,
                 const QString &subno, const QString &teacher)
     {
@@ -241,9 +274,11 @@ private:
     Session &m_session;
     QSqlDatabase m_exam;
     TransferRun &m_run;
+    const bool m_byRowid; // rows are selected by SQLite's row id
     Statement m_insert;
     Statement m_update;
     QSet<RowKey> m_existing;                 // the rows that were there
+    QHash<RowKey, QVector<qint64>> m_rowids; // their row ids, on SQLite
     QHash<PairKey, QStringList> m_examnosOf; // sid and sub -> examno of those rows
     QSet<RowKey> m_taken;                    // existing rows continued by this run
     QSet<PairKey> m_held;                    // sid and examno of every row of `name`
