@@ -20,6 +20,7 @@ namespace {
 
 constexpr double FloorGoal = 1.25;
 constexpr double GrowthGoal = 1.2;
+constexpr double UnindexedGoal = 1.5; // roster update over rebuild, without indexes
 constexpr double WindowGoal = 1.1;
 constexpr double MemoryGoalMb = 200;
 
@@ -97,8 +98,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Only draw the chart from a file of RESULT lines: --chart results.txt "
                        "out.png."),
         QStringLiteral("results"));
+    const QCommandLineOption unindexedOption(
+        QStringLiteral("no-unindexed"),
+        QStringLiteral("Skip the pass over a marking database without indexes."));
     parser.addOptions({sizeOption, schoolOption, growthOption, runsOption, onlyOption,
-                       resultsOption, chartOutOption, chartOption});
+                       resultsOption, chartOutOption, chartOption, unindexedOption});
     parser.process(app);
 
     if (parser.isSet(chartOption)) {
@@ -170,6 +174,29 @@ int main(int argc, char *argv[])
         if (outcome.windowShare)
             windowShare = outcome.windowShare;
     }
+    // The roster on a marking file without any index: the update must stay near the rebuild.
+    std::optional<double> unindexedRatio;
+    if (!parser.isSet(unindexedOption) && kinds.contains(SchoolKind::Sqlite)) {
+        PassOptions unindexed = options;
+        unindexed.unindexed = true;
+        unindexed.measureWindow = false;
+        unindexed.only = {QStringLiteral("ImportRosterFromSettings-rebuild"),
+                          QStringLiteral("ImportRosterFromSettings-update")};
+        PassOutcome outcome;
+        QString error;
+        if (!runSchoolPass(SchoolKind::Sqlite, sources, unindexed, outcome, &error))
+            return fail(QStringLiteral("sqlite-unindexed: ") + error);
+        double rebuild = 0, update = 0;
+        for (const TransferResult &r : std::as_const(outcome.results)) {
+            if (r.transfer == unindexed.only.at(0))
+                rebuild = r.run.seconds;
+            if (r.transfer == unindexed.only.at(1))
+                update = r.run.seconds;
+        }
+        if (rebuild > 0)
+            unindexedRatio = update / rebuild;
+        results += outcome.results;
+    }
     Growth growth;
     {
         QString error;
@@ -209,6 +236,9 @@ int main(int argc, char *argv[])
                      QString::number(windowShare->ratio(), 'f', 3));
     lines.append(QStringLiteral("RESULT peak_rss_mb=") +
                  QString::number(growth.larger.timing.peakMb, 'f', 1));
+    if (unindexedRatio)
+        lines.append(QStringLiteral("RESULT unindexed_update_ratio=") +
+                     QString::number(*unindexedRatio, 'f', 3));
     for (const QString &line : lines)
         out << line << '\n';
 
@@ -228,6 +258,10 @@ int main(int argc, char *argv[])
     if (windowShare)
         out << "  window " << QString::number(windowShare->ratio(), 'f', 3) << ": "
             << verdict(windowShare->ratio(), WindowGoal) << " (" << WindowGoal << ")\n";
+    if (unindexedRatio)
+        out << "  roster update without indexes " << QString::number(*unindexedRatio, 'f', 3)
+            << " x the rebuild: " << verdict(*unindexedRatio, UnindexedGoal) << " ("
+            << UnindexedGoal << ")\n";
     out << "  memory " << QString::number(growth.larger.timing.peakMb, 'f', 1)
         << " MB: " << verdict(growth.larger.timing.peakMb, MemoryGoalMb) << " (" << MemoryGoalMb
         << " MB)" << Qt::endl;

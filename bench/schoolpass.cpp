@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 
 namespace exam::bench {
@@ -40,6 +42,33 @@ void execOrWarn(QSqlDatabase db, const QString &sql, const QVariantList &values 
         log() << "  warning: " << sql << ": " << statement.lastError() << Qt::endl;
 }
 
+// Drops every index that can be dropped (those a key constraint makes cannot).
+bool dropIndexes(const QString &file, QString *error)
+{
+    const QString name = QStringLiteral("bench-drop-indexes");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        ok = db.open();
+        QStringList indexes;
+        QSqlQuery query(db);
+        ok = ok && query.exec(QStringLiteral(
+                       "select name from sqlite_master where type='index' and sql is not null"));
+        while (ok && query.next())
+            indexes.append(query.value(0).toString());
+        query.finish();
+        for (const QString &index : std::as_const(indexes))
+            ok = ok && query.exec(QStringLiteral("drop index \"%1\"").arg(index));
+        if (!ok && error)
+            *error = query.lastError().text();
+        query = QSqlQuery();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 } // namespace
 
 bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOptions &options,
@@ -62,7 +91,8 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
           << QString::number(generation.elapsed() / 1000.0, 'f', 1) << " s" << Qt::endl;
 
     BenchMarkingFolder marking;
-    if (!marking.create(error))
+    if (!marking.create(error) ||
+        (options.unindexed && !dropIndexes(marking.path() + QStringLiteral("/exam.mdb"), error)))
         return false;
     std::unique_ptr<Session> session = openBenchSession(*school, marking, term, error);
     if (!session)
@@ -162,7 +192,7 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
 
         TransferResult result;
         result.transfer = step.name;
-        result.school = kindName;
+        result.school = options.unindexed ? kindName + QStringLiteral("-unindexed") : kindName;
         result.rows = plan.rows.size();
         result.run = timing.first;
         result.floor = timing.second;

@@ -19,6 +19,9 @@ struct PassOptions
     // The transfers to measure (all when empty); the others run once, unmeasured, for the
     // state that the later ones need.
     QStringList only;
+    // Every index of the marking database dropped before the run, as in a file the marking
+    // program made without any; the results' school is named "<kind>-unindexed".
+    bool unindexed = false;
 };
 
 struct PassOutcome
