@@ -142,15 +142,24 @@ FloorPlan rosterUpdateFloor(QSqlDatabase exam, const QString &examNo)
     const QString table = rosterTable(examNo);
     FloorPlan plan;
     plan.db = exam;
+    // The update's own statement: each row selected by its row id on SQLite, by its key elsewhere.
+    const bool byRowid = exam.driverName() == QLatin1String("QSQLITE");
     plan.shapes = {QStringLiteral("update ") + table +
                    QStringLiteral(" set examsnot=?,class=?,seat=?,examno=?,namec=?,tchno=?,gro=? "
-                                  "where sid=? and sub=?")};
-    const QVector<QVariantList> rows =
-        readRows(exam, QStringLiteral("select class,seat,examno,namec,tchno,gro,sid,sub from ") +
-                           table + QStringLiteral(" order by rowid"));
+                                  "where ") +
+                   (byRowid ? QStringLiteral("rowid=?")
+                            : QStringLiteral("sid=? and examno=? and sub=? and examsnot='1'"))};
+    const QVector<QVariantList> rows = readRows(
+        exam,
+        QStringLiteral("select class,seat,examno,namec,tchno,gro,sid,examno,sub,rowid from ") +
+            table + QStringLiteral(" order by rowid"));
     for (const QVariantList &row : rows) {
         QVariantList values{QStringLiteral("0")};
-        values.append(row);
+        values.append(row.mid(0, 6));
+        if (byRowid)
+            values.append(row.at(9));
+        else
+            values.append(row.mid(6, 3));
         plan.rows.append({0, std::move(values)});
     }
     // The transfer's updates change the stale mark of every row.
