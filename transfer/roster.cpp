@@ -59,18 +59,23 @@ public:
     {
     }
 
-    // Reads the rows that already exist, the teachers and who holds which exam number, once for
-    // the whole run.
-    bool loadSnapshots(const Assessment &assessment)
+    // Reads the teachers and, for an update, the rows that already exist and who holds which
+    // exam number, once for the whole run. A rebuild empties the roster: it needs neither.
+    bool loadSnapshots(const Assessment &assessment, bool existingRows)
     {
-        const auto keys =
-            OpenRecordset(m_exam, QStringLiteral("select sid,examno,sub") +
-                                      (m_byRowid ? QStringLiteral(",rowid") : QString()) +
-                                      QStringLiteral(" from ") + assessment.rosterTable);
         const auto courses =
             OpenRecordset(m_exam, QStringLiteral("select clsno,subjno,tchno from course"));
-        const auto holders = OpenRecordset(m_exam, QStringLiteral("select sid,examno from name"));
-        if (!keys || !courses || !holders)
+        if (!courses)
+            return false;
+        std::optional<Recordset> keys = Recordset();
+        std::optional<Recordset> holders = Recordset();
+        if (existingRows) {
+            keys = OpenRecordset(m_exam, QStringLiteral("select sid,examno,sub") +
+                                             (m_byRowid ? QStringLiteral(",rowid") : QString()) +
+                                             QStringLiteral(" from ") + assessment.rosterTable);
+            holders = OpenRecordset(m_exam, QStringLiteral("select sid,examno from name"));
+        }
+        if (!keys || !holders)
             return false;
         for (int row = 0; row < keys->RecordCount(); ++row) {
             const QVariant sid = keys->value(row, 0);
@@ -99,14 +104,6 @@ public:
             m_held.insert({trimmedRightBlanks(textOf(holders->value(row, 0))),
                            trimmedRightBlanks(textOf(holders->value(row, 1)))});
         return true;
-    }
-
-    // After a committed rebuild the table is empty.
-    void forgetExistingRows()
-    {
-        m_existing.clear();
-        m_examnosOf.clear();
-        m_rowids.clear();
     }
 
     // Writes the rows of one subject for the students of one grade. False when the students
@@ -331,7 +328,7 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
     // decides on are the rows it writes.
     Transaction transaction(exam);
     RosterBuilder builder(session, *assessment, run);
-    if (!transaction.isActive() || !builder.loadSnapshots(*assessment)) {
+    if (!transaction.isActive() || !builder.loadSnapshots(*assessment, !rebuild)) {
         transaction.rollback(); // the box must not keep the database locked
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
@@ -344,9 +341,6 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
     }
-    if (rebuild)
-        builder.forgetExistingRows();
-
     const int yearColumn = source->columnIndex(QStringLiteral("year"));
     const int subnoColumn = source->columnIndex(QStringLiteral("subno"));
     run.startPass(source->RecordCount());
