@@ -23,8 +23,7 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // Start-up step 2 and 4: AppPath set, the two fixed first values of the term.
-    // ExamNames(0..2) are filled by fillExamNames().
+    // The names of the three assessments, as the menus and messages show them.
     void fillExamNames();
 
     // Builds SchoolConnString from the current settings, each value in the form the data source's
