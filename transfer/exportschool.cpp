@@ -222,16 +222,14 @@ void ExportScoresToSchool(Session &session, TransferUi &ui)
     // marking program may go on writing. Taken before the read, so that a commit during the
     // read counts as a change too.
     const std::optional<qint64> stampAtRead = changeStamp(session.ExamConnection());
-    const auto rows =
-        OpenRecordset(session.ExamConnection(),
-                      QStringLiteral("select sid,score2,abs,sub") +
-                          // On SQLite each row is marked by its row id: exactly the row that was
-                          // read, and without a search through a file that has no index.
-                          (session.ExamConnection().driverName() == QLatin1String("QSQLITE")
-                               ? QStringLiteral(",rowid")
-                               : QString()) +
-                          QStringLiteral(" from ") + assessment->rosterTable +
-                          QStringLiteral(" where upload=1 order by sub,class,seat"));
+    // On SQLite each row is marked by its row id: exactly the row that was read, and without a
+    // search through a file that has no index.
+    const bool byRowid = session.ExamConnection().driverName() == QLatin1String("QSQLITE");
+    const auto rows = OpenRecordset(session.ExamConnection(),
+                                    QStringLiteral("select sid,score2,abs,sub") +
+                                        (byRowid ? QStringLiteral(",rowid") : QString()) +
+                                        QStringLiteral(" from ") + assessment->rosterTable +
+                                        QStringLiteral(" where upload=1 order by sub,class,seat"));
     if (!rows) {
         run.message(prefix + texts::ExportError, MbCritical);
         return;
