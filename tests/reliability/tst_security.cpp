@@ -131,6 +131,15 @@ bool isAllowed(const QString &operand)
     const QString o = bare(operand);
     if (o.isEmpty() || isLiteral(o))
         return true;
+    if (o == QLatin1String("QString()"))
+        return true; // the empty text
+    // A choice between fixed texts, "(flag ? fixed : fixed)", is fixed text whatever the flag:
+    // the condition chooses, it is not joined in.
+    if (o.startsWith(u'(') && o.endsWith(u')')) {
+        const QStringList parts = splitTopLevel(o.mid(1, o.size() - 2), QStringLiteral("?:"));
+        if (parts.size() == 3)
+            return isAllowed(parts.at(1)) && isAllowed(parts.at(2));
+    }
     for (const QString &name : AllowedOperands) {
         if (withoutCommentsAndLiterals(name) == o)
             return true;
@@ -263,6 +272,15 @@ private slots:
             << QStringLiteral("OpenRecordset(exam, QStringLiteral(\"select examno from \") + "
                               "assessment.rosterTable);")
             << 0;
+        QTest::newRow("choice between fixed texts")
+            << QStringLiteral("OpenRecordset(exam, QStringLiteral(\"select sid\") + (rowid ? "
+                              "QStringLiteral(\",rowid\") : QString()) + QStringLiteral(\" "
+                              "from name\"));")
+            << 0;
+        QTest::newRow("choice with a value")
+            << QStringLiteral("OpenRecordset(exam, QStringLiteral(\"select \") + (all ? "
+                              "QStringLiteral(\"*\") : column) + QStringLiteral(\" from name\"));")
+            << 1;
         // A text that only looks like SQL is held to the same rule.
         QTest::newRow("looks like SQL")
             << QStringLiteral("label = QStringLiteral(\"select a file\") + x;") << 1;
