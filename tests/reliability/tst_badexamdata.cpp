@@ -92,7 +92,7 @@ std::optional<qint64> scoreOf(const QVariant &v)
         QString whyNot;                                                                            \
         c.school = sharedSchool(schoolKindFromName(school), &whyNot);                              \
         if (!c.school)                                                                             \
-            QSKIP(qPrintable(whyNot));                                                             \
+            EXAM_SET_UP_FAILED(schoolKindFromName(school), whyNot);                                \
         QVERIFY(c.marking.isValid());                                                              \
         fillMarkingSentinels(c.marking);                                                           \
     }
@@ -429,10 +429,12 @@ private slots:
         QFETCH(QString, examNo);
         QString whyNot;
         SchoolDb *school = sharedSchool(SchoolKind::Postgres, &whyNot);
+        if (!school && schoolKindConfigured(SchoolKind::Postgres))
+            QFAIL(qPrintable(whyNot));
         if (!school)
             school = sharedSchool(SchoolKind::Sqlite, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         MarkingFolder marking;
         fillMarkingSentinels(marking);
         marking.exec(QStringLiteral("update periodical1 set upload=1"));
@@ -475,7 +477,7 @@ private slots:
         QString whyNot;
         SchoolDb *school = sharedSchool(SchoolKind::Sqlite, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         MarkingFolder marking;
         const QStringList columns{QStringLiteral("classid"), QStringLiteral("classname"),
                                   QStringLiteral("schno"), QStringLiteral("seyear"),

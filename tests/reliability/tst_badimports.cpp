@@ -145,7 +145,7 @@ struct Case
         QString whyNot;                                                                            \
         c.school = sharedSchool(schoolKindFromName(school), &whyNot);                              \
         if (!c.school)                                                                             \
-            QSKIP(qPrintable(whyNot));                                                             \
+            EXAM_SET_UP_FAILED(schoolKindFromName(school), whyNot);                                \
         QVERIFY(c.marking.isValid());                                                              \
         fillMarkingSentinels(c.marking);                                                           \
     }

@@ -593,7 +593,7 @@ void TestGenerator::throughOdbc()
     QString whyNot;
     auto fixture = test::SchoolDb::create(test::schoolKindFromName(school), &whyNot);
     if (!fixture)
-        QSKIP(qPrintable(whyNot));
+        EXAM_SET_UP_FAILED(test::schoolKindFromName(school), whyNot);
     const QString name = QStringLiteral("generator-odbc");
     bool generated = false;
     QString error;
