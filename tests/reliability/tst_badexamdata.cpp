@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSysInfo>
 
 #include <optional>
 
@@ -507,7 +508,7 @@ private slots:
         QTest::addColumn<QString>("schoolYear"); // as read
         QTest::addColumn<QString>("server");
         QTest::addColumn<int>("dedicated");
-        const QString host = localHostName();
+        const QString host = QSysInfo::machineHostName();
         QTest::newRow("garbage bytes")
             << QByteArray("\xFF\xFE") + QByteArray(1, '\0') +
                    QByteArray("\x81\x7F[SCHOOL]\r\n\x80\x80=\x81\r\nSYEAR=95\r\n\xFA")
