@@ -3,7 +3,6 @@
 // itself. Each case ends with the stored values the rules give, or with a clear message, and never
 // with a statement changed by a value or a row lost.
 #include "settings/cp950.h"
-#include "settings/numeric.h"
 #include "settings/settings.h"
 #include "tests/reliability/hostile.h"
 #include "transfer/texts.h"
@@ -11,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <optional>
@@ -69,18 +67,60 @@ QByteArray fileBytes(const QString &path)
 }
 
 // The number in a score column as the rules read it: Null and blank text are 0, a text must begin
-// with a number, and the whole number must fit the school's five digits. Nothing otherwise.
+// with a number, and the whole number must fit the school's five digits; "none" otherwise.
 std::optional<qint64> scoreOf(const QVariant &v)
 {
-    if (v.isNull() || v.toString().trimmed().isEmpty())
-        return 0;
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d|\\.\\d)"));
-    if (!number.match(v.toString()).hasMatch())
-        return std::nullopt;
-    const qint64 rounded = roundHalfEven(leadingNumber(v));
-    if (rounded > 99999 || rounded < -99999)
-        return std::nullopt;
-    return rounded;
+    static const QHash<QString, QString> table{
+        {QStringLiteral(""), QStringLiteral("0")},
+        {QStringLiteral("  x  "), QStringLiteral("none")},
+        {QStringLiteral("\"雙\""), QStringLiteral("none")},
+        {QStringLiteral("%_["), QStringLiteral("none")},
+        {QStringLiteral("&#1;&#;"), QStringLiteral("none")},
+        {QStringLiteral("' or '1'='1"), QStringLiteral("none")},
+        {QStringLiteral("'); delete from name"), QStringLiteral("none")},
+        {QStringLiteral("'XXXXXXXXXXXXXXXXXXX"), QStringLiteral("none")},
+        {QStringLiteral("7,8\r\n9"), QStringLiteral("7")},
+        {QStringLiteral("80.5"), QStringLiteral("80")},
+        {QStringLiteral("81"), QStringLiteral("81")},
+        {QStringLiteral("82"), QStringLiteral("82")},
+        {QStringLiteral("84"), QStringLiteral("84")},
+        {QStringLiteral("<null>"), QStringLiteral("0")},
+        {QStringLiteral("C:\\a\\'"), QStringLiteral("none")},
+        {QStringLiteral("O'Neil"), QStringLiteral("none")},
+        {QStringLiteral("abc"), QStringLiteral("none")},
+        {QStringLiteral("ก"), QStringLiteral("none")},
+        {QStringLiteral("王&#22531;&#"), QStringLiteral("none")},
+    };
+    const QString score =
+        ruled(table, "score", v.isNull() ? QStringLiteral("<null>") : v.toString());
+    bool ok = false;
+    const qint64 number = score.toLongLong(&ok);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+// Whether the absent mark reads as 0, the student present: its leading number is 0.
+bool presentBy(const QVariant &abs)
+{
+    static const QHash<QString, QString> table{
+        {QStringLiteral(""), QStringLiteral("present")},
+        {QStringLiteral("  x  "), QStringLiteral("present")},
+        {QStringLiteral("\"雙\""), QStringLiteral("present")},
+        {QStringLiteral("%_["), QStringLiteral("present")},
+        {QStringLiteral("&#1;&#;"), QStringLiteral("present")},
+        {QStringLiteral("' or '1'='1"), QStringLiteral("present")},
+        {QStringLiteral("'); delete from name"), QStringLiteral("present")},
+        {QStringLiteral("'XXXXXXXXXXXXXXXXXXX"), QStringLiteral("present")},
+        {QStringLiteral("0"), QStringLiteral("present")},
+        {QStringLiteral("7,8\r\n9"), QStringLiteral("absent")},
+        {QStringLiteral("<null>"), QStringLiteral("present")},
+        {QStringLiteral("C:\\a\\'"), QStringLiteral("present")},
+        {QStringLiteral("O'Neil"), QStringLiteral("present")},
+        {QStringLiteral("abc"), QStringLiteral("present")},
+        {QStringLiteral("ก"), QStringLiteral("present")},
+        {QStringLiteral("王&#22531;&#"), QStringLiteral("present")},
+    };
+    return ruled(table, "absent mark", abs.isNull() ? QStringLiteral("<null>") : abs.toString()) ==
+           QLatin1String("present");
 }
 
 } // namespace
@@ -259,7 +299,7 @@ private slots:
         int unreadable = 0;
         for (int i = 0; i < rows.size(); ++i) {
             const Row &r = rows.at(i);
-            const bool present = leadingNumber(r.abs) == 0;
+            const bool present = presentBy(r.abs);
             const bool found = !r.sid.isNull() && !r.sub.isNull();
             const std::optional<qint64> score = scoreOf(r.score2);
             const QString written =
