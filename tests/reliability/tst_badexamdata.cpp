@@ -456,8 +456,9 @@ private slots:
     }
 
     // Hostile settings: an assessment number that names no roster table stops every exam-data
-    // transfer before any statement; a school year that is not a number selects by its leading
-    // digits only.
+    // transfer before any statement, in either database, before the window is locked or a
+    // progress shown (the one table of this guard); a school year that is not a number selects
+    // by its leading digits only.
     void assessmentNumber_data()
     {
         QTest::addColumn<QString>("examNo");
@@ -480,16 +481,23 @@ private slots:
         fillMarkingSentinels(marking);
         marking.exec(QStringLiteral("update periodical1 set upload=1"));
         const Snapshot before = snapshot(marking.db(), markingTables());
+        const Snapshot schoolBefore = snapshot(school->db(), schoolTables());
         auto session = openSession(*school, marking);
         QVERIFY(session);
         session->ExamNo = examNo;
         for (auto transfer : {ImportRosterFromSettings, ExportScoresToSchool, ExportScoresToFile}) {
             RecordingUi ui;
+            ui.answers = {IdYes}; // were the roster import to ask: rebuild
             transfer(*session, ui);
-            QCOMPARE(ui.texts(), QStringList{texts::NoAssessmentChosen});
+            QCOMPARE(ui.texts(), QStringList{QStringLiteral(
+                                     "尚未選擇考試別, 請先在「參數設定」選擇校務行政考試別!")});
+            QCOMPARE(ui.lastFlags(), int(MbCritical));
+            QCOMPARE(ui.disabledMessages, 0);
+            QVERIFY(ui.progressTexts.isEmpty());
             QVERIFY(ui.windowEnabled);
         }
         QVERIFY(sameExcept(before, snapshot(marking.db(), markingTables()), {}));
+        QVERIFY(sameExcept(schoolBefore, snapshot(school->db(), schoolTables()), {}));
         QCOMPARE(QDir(marking.path()).entryList(QStringList{QStringLiteral("*.csv")}),
                  QStringList());
     }

@@ -381,23 +381,6 @@ private slots:
         QVERIFY(QDir(f.marking.path()).entryList({QStringLiteral("*.csv")}).isEmpty());
         QVERIFY(f.ui.windowEnabled);
     }
-
-    void noAssessment_data()
-    {
-        QTest::addColumn<QString>("examNo");
-        for (const char *no : {"0", "4", "1 or 1=1"})
-            QTest::newRow(no) << QString::fromLatin1(no);
-    }
-    void noAssessment()
-    {
-        QFETCH(QString, examNo);
-        OPEN_FIXTURE(f);
-        f.fillSmall();
-        f.session->ExamNo = examNo;
-        ExportScoresToFile(*f.session, f.ui);
-        QCOMPARE(f.ui.texts(), QStringList{texts::NoAssessmentChosen});
-        QVERIFY(QDir(f.marking.path()).entryList({QStringLiteral("*.csv")}).isEmpty());
-    }
 };
 
 QTEST_GUILESS_MAIN(TestExportFile)

@@ -442,25 +442,6 @@ private slots:
         QCOMPARE(f.ui.disabledMessages, 1);
         QVERIFY(f.ui.windowEnabled);
     }
-
-    void noAssessment_data()
-    {
-        QTest::addColumn<QString>("school");
-        QTest::addColumn<QString>("examNo");
-        for (const char *no : {"0", "4", "1 or 1=1"})
-            QTest::newRow(no) << schoolKindName(SchoolKind::Sqlite) << QString::fromLatin1(no);
-    }
-    void noAssessment()
-    {
-        QFETCH(QString, examNo);
-        OPEN_FIXTURE(f);
-        f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
-                       QStringLiteral("01"), 50, 0, 1);
-        f.session->ExamNo = examNo;
-        ExportScoresToSchool(*f.session, f.ui);
-        QCOMPARE(f.ui.texts(), QStringList{texts::NoAssessmentChosen});
-        QCOMPARE(f.uploads(), QStringList{QStringLiteral("S001|123456|1")});
-    }
 };
 
 QTEST_GUILESS_MAIN(TestExportSchool)
