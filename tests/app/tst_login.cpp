@@ -39,14 +39,13 @@ private:
     };
 
     // A session on a school database holding `accounts`; skips when the kind is not available.
-    static bool prepare(Fixture &f, const QString &kind, const Accounts &accounts)
+    // Returns false with the reason in `whyNot` when any step fails.
+    static bool prepare(Fixture &f, const QString &kind, const Accounts &accounts, QString *whyNot)
     {
-        QString whyNot;
-        f.school = SchoolDb::create(schoolKindFromName(kind), &whyNot);
-        if (!f.school) {
-            qWarning().noquote() << whyNot;
+        f.school = SchoolDb::create(schoolKindFromName(kind), whyNot);
+        if (!f.school)
             return false;
-        }
+        *whyNot = QStringLiteral("accounts not written or no session");
         for (const auto &account : accounts)
             if (!f.school->insert(QStringLiteral("basnet"),
                                   {QStringLiteral("saccount"), QStringLiteral("spasswd")},
@@ -148,8 +147,9 @@ private slots:
         QFETCH(QString, field);
 
         Fixture f;
-        if (!prepare(f, school, accounts))
-            QSKIP("school database not available");
+        QString whyNot;
+        if (!prepare(f, school, accounts, &whyNot))
+            EXAM_SET_UP_FAILED(schoolKindFromName(school), whyNot);
         ScriptedMessageBoxes messages;
         frmLogin2 login(f.session.get(), messages);
         showAndActivate(login);
@@ -179,9 +179,10 @@ private slots:
     void anyNumberOfAttempts()
     {
         Fixture f;
+        QString whyNot;
         if (!prepare(f, QStringLiteral("sqlite"),
-                     {{QStringLiteral("admin"), QStringLiteral("right")}}))
-            QSKIP("school database not available");
+                     {{QStringLiteral("admin"), QStringLiteral("right")}}, &whyNot))
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         ScriptedMessageBoxes messages;
         frmLogin2 login(f.session.get(), messages);
         showAndActivate(login);

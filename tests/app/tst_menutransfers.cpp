@@ -34,15 +34,13 @@ struct Program
 };
 
 // A main window past start-up and login on an SQLite school database with one account.
-std::unique_ptr<Program> start()
+// Returns null with the reason in `whyNot` when any step fails, start-up and login included.
+std::unique_ptr<Program> start(QString *whyNot)
 {
     auto p = std::make_unique<Program>();
-    QString whyNot;
-    p->school = SchoolDb::create(SchoolKind::Sqlite, &whyNot);
-    if (!p->school) {
-        qWarning().noquote() << whyNot;
+    p->school = SchoolDb::create(SchoolKind::Sqlite, whyNot);
+    if (!p->school)
         return nullptr;
-    }
     p->school->insert(QStringLiteral("basnet"),
                       {QStringLiteral("saccount"), QStringLiteral("spasswd")},
                       {QStringLiteral("admin"), QStringLiteral("pw")});
@@ -51,16 +49,20 @@ std::unique_ptr<Program> start()
     settings.Semester = QStringLiteral("1");
     settings.ExamNo = QStringLiteral("1");
     settings.ExamName = QStringLiteral("定期評量一");
-    if (!writeSettings(p->marking.path(), settings))
+    if (!writeSettings(p->marking.path(), settings)) {
+        *whyNot = QStringLiteral("settings file not written");
         return nullptr;
+    }
     p->window = std::make_unique<Mainfrm>(p->messages, p->dialogs, p->marking.path());
     p->dialogs.queue([](QDialog &login) {
         control<QLineEdit>(&login, QStringLiteral("txtUserName"))->setText(QStringLiteral("admin"));
         control<QLineEdit>(&login, QStringLiteral("txtPassword"))->setText(QStringLiteral("pw"));
         control<QPushButton>(&login, QStringLiteral("cmdOK"))->click();
     });
-    if (!p->window->Form_Load())
+    if (!p->window->Form_Load()) {
+        *whyNot = QStringLiteral("start-up or login failed: ") + p->messages.texts().join(u'|');
         return nullptr;
+    }
     return p;
 }
 
@@ -103,9 +105,10 @@ private slots:
     {
         QFETCH(int, index);
         QFETCH(QStringList, texts);
-        auto p = start();
+        QString whyNot;
+        auto p = start(&whyNot);
         if (!p)
-            QSKIP("school database not available");
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         bool lockedWhileShown = false;
         p->messages.whileOpen = [&](const ScriptedMessageBoxes::Shown &) {
             lockedWhileShown = !p->window->isEnabled();
@@ -129,9 +132,10 @@ private slots:
 
     void rosterItemAsksFirst()
     {
-        auto p = start();
+        QString whyNot;
+        auto p = start(&whyNot);
         if (!p)
-            QSKIP("school database not available");
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         p->messages.answers = {IdCancel};
         p->item(QStringLiteral("mnue_1"))->trigger();
         QCOMPARE(p->messages.texts(), QStringList{texts::RosterQuestion});
@@ -153,9 +157,10 @@ private slots:
     {
         QFETCH(int, index);
         QFETCH(QStringList, texts);
-        auto p = start();
+        QString whyNot;
+        auto p = start(&whyNot);
         if (!p)
-            QSKIP("school database not available");
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         p->item(QStringLiteral("mnue_%1").arg(index))->trigger();
         QVERIFY(!p->messages.shown.isEmpty());
         const QString prefix = QStringLiteral("94學年第1學期定期評量一");
@@ -169,9 +174,10 @@ private slots:
 
     void closingDuringAnImportClosesAfterIt()
     {
-        auto p = start();
+        QString whyNot;
+        auto p = start(&whyNot);
         if (!p)
-            QSKIP("school database not available");
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         bool openWhileShown = false;
         p->messages.whileOpen = [&](const ScriptedMessageBoxes::Shown &) {
             // The user closes the window while the run's final message is up.

@@ -256,10 +256,12 @@ private slots:
         std::unique_ptr<SchoolDb> db;
         Settings settings = unreachableSettings();
         if (reason != QLatin1String("dsn")) {
-            db = school(reason == QLatin1String("password") ? QStringLiteral("postgres")
-                                                            : QStringLiteral("sqlite"));
+            const QString kind = reason == QLatin1String("password") ? QStringLiteral("postgres")
+                                                                     : QStringLiteral("sqlite");
+            db = school(kind);
             if (!db)
-                QSKIP("school database not available");
+                EXAM_SET_UP_FAILED(schoolKindFromName(kind),
+                                   QStringLiteral("school database not available"));
             settings = termSettings(db->connectionSettings());
             if (reason == QLatin1String("password"))
                 settings.DbPassword += QStringLiteral("wrong");
@@ -289,7 +291,8 @@ private slots:
         QFETCH(QString, school);
         auto db = this->school(school);
         if (!db)
-            QSKIP("school database not available");
+            EXAM_SET_UP_FAILED(schoolKindFromName(school),
+                               QStringLiteral("school database not available"));
         MarkingFolder marking;
         const Settings right = termSettings(db->connectionSettings());
         Settings wrong = right;
@@ -354,7 +357,7 @@ private slots:
         QFETCH(QString, way);
         auto db = school(QStringLiteral("sqlite"));
         if (!db)
-            QSKIP("school database not available");
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, QStringLiteral("school database not available"));
         MarkingFolder marking;
         QVERIFY(writeSettings(marking.path(), termSettings(db->connectionSettings())));
         Program p(marking.path());
@@ -384,7 +387,7 @@ private slots:
     {
         auto db = school(QStringLiteral("sqlite"));
         if (!db)
-            QSKIP("school database not available");
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, QStringLiteral("school database not available"));
         QTemporaryDir dir;
         QFile junk(QDir(dir.path()).filePath(QStringLiteral("exam.mdb")));
         QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -408,7 +411,7 @@ private slots:
     {
         auto db = school(QStringLiteral("sqlite"));
         if (!db)
-            QSKIP("school database not available");
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, QStringLiteral("school database not available"));
         MarkingFolder marking;
         QVERIFY(writeSettings(marking.path(),
                               termSettings(db->connectionSettings(), QStringLiteral("0"))));

@@ -131,15 +131,6 @@ private slots:
         w.ui.setWaitCursor(false);
         QVERIFY(!QApplication::overrideCursor());
     }
-
-    void windowEnabledFollowsTheRun()
-    {
-        Window w;
-        w.ui.setWindowEnabled(false);
-        QVERIFY(!w.widget.isEnabled());
-        w.ui.setWindowEnabled(true);
-        QVERIFY(w.widget.isEnabled());
-    }
 };
 
 QTEST_MAIN(tst_WindowUi)

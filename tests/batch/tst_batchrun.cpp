@@ -223,7 +223,7 @@ QByteArray markingContents(const Term &term)
     QString whyNot;                                                                                \
     const std::unique_ptr<Term> term = makeTerm(kind, &whyNot);                                    \
     if (!term)                                                                                     \
-        QSKIP(qPrintable(whyNot));
+        EXAM_SET_UP_FAILED(schoolKindFromName(kind), whyNot);
 
 class TestBatchRun : public QObject
 {
@@ -872,7 +872,7 @@ void TestBatchRun::interruptedRun()
     QString whyNot;
     const std::unique_ptr<Term> term = makeSlowExport(200, &whyNot);
     if (!term)
-        QSKIP(qPrintable(whyNot));
+        EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
     const QByteArray before = markingContents(*term);
     QVERIFY(before.count("periodical1: ") == 200);
 
@@ -903,7 +903,7 @@ void TestBatchRun::stalledSchoolServer()
     QString whyNot;
     const std::unique_ptr<Term> term = makeSlowExport(40, &whyNot);
     if (!term)
-        QSKIP(qPrintable(whyNot));
+        EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
     const QByteArray before = markingContents(*term);
 
     QProcess process;

@@ -44,7 +44,7 @@ private slots:
         QString whyNot;
         auto school = SchoolDb::create(SchoolKind::Sqlite, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         MarkingFolder marking;
         auto session = openSession(*school, marking);
         QVERIFY(session);

@@ -164,7 +164,7 @@ void TestSession::pgValuesArrive()
         QString whyNot;
         m_pg = SchoolDb::create(SchoolKind::Postgres, &whyNot);
         if (!m_pg)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
         QVERIFY(m_pg->exec(QStringLiteral("GRANT SELECT ON basbas TO PUBLIC")));
         QVERIFY(m_pg->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},
                              {QStringLiteral("064601")}));

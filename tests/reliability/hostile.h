@@ -4,6 +4,7 @@
 // show whether a run touched anything it must not.
 #include "tests/support/testsupport.h"
 
+#include <QHash>
 #include <QMap>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -68,21 +69,45 @@ inline QString text(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
-inline QString trimRight(const QString &s)
+// What the rules make of the texts these tests feed them, written out, so that no expectation is
+// computed by the rule it checks. A text a table does not list fails the test and is named, except
+// where `plain` says the rule leaves such a text as it is.
+inline QString ruled(const QHash<QString, QString> &table, const char *rule, const QString &in,
+                     bool plain = false)
 {
-    qsizetype end = s.size();
-    while (end > 0 && s.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return s.left(end);
+    const auto it = table.constFind(in);
+    if (it != table.cend())
+        return *it;
+    if (plain)
+        return in;
+    const QString missing =
+        QStringLiteral("<no %1 literal for \"%2\">").arg(QLatin1String(rule), in);
+    QTest::qFail(qPrintable(missing), __FILE__, __LINE__);
+    return missing;
 }
 
+inline bool blankAtAnEnd(const QString &s)
+{
+    return s.startsWith(QLatin1Char(' ')) || s.endsWith(QLatin1Char(' '));
+}
+
+// Blanks at the end removed (the name columns of classes, class groups, departments, teachers).
+inline QString trimRight(const QString &s)
+{
+    static const QHash<QString, QString> table{
+        {QStringLiteral("  x  "), QStringLiteral("  x")},
+        {QStringLiteral("' or "), QStringLiteral("' or")},
+    };
+    return ruled(table, "trimRight", s, !blankAtAnEnd(s));
+}
+
+// Blanks at both ends removed (subject codes and names, teacher accounts).
 inline QString trimBoth(const QString &s)
 {
-    const QString right = trimRight(s);
-    qsizetype begin = 0;
-    while (begin < right.size() && right.at(begin) == QLatin1Char(' '))
-        ++begin;
-    return right.mid(begin);
+    static const QHash<QString, QString> table{
+        {QStringLiteral("  x  "), QStringLiteral("x")},
+    };
+    return ruled(table, "trimBoth", s, !blankAtAnEnd(s));
 }
 
 // Characters as the marking database's width checks count them (code points).

@@ -3,7 +3,6 @@
 // itself. Each case ends with the stored values the rules give, or with a clear message, and never
 // with a statement changed by a value or a row lost.
 #include "settings/cp950.h"
-#include "settings/numeric.h"
 #include "settings/settings.h"
 #include "tests/reliability/hostile.h"
 #include "transfer/texts.h"
@@ -11,7 +10,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <QSysInfo>
 
 #include <optional>
 
@@ -68,18 +67,60 @@ QByteArray fileBytes(const QString &path)
 }
 
 // The number in a score column as the rules read it: Null and blank text are 0, a text must begin
-// with a number, and the whole number must fit the school's five digits. Nothing otherwise.
+// with a number, and the whole number must fit the school's five digits; "none" otherwise.
 std::optional<qint64> scoreOf(const QVariant &v)
 {
-    if (v.isNull() || v.toString().trimmed().isEmpty())
-        return 0;
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d|\\.\\d)"));
-    if (!number.match(v.toString()).hasMatch())
-        return std::nullopt;
-    const qint64 rounded = roundHalfEven(leadingNumber(v));
-    if (rounded > 99999 || rounded < -99999)
-        return std::nullopt;
-    return rounded;
+    static const QHash<QString, QString> table{
+        {QStringLiteral(""), QStringLiteral("0")},
+        {QStringLiteral("  x  "), QStringLiteral("none")},
+        {QStringLiteral("\"雙\""), QStringLiteral("none")},
+        {QStringLiteral("%_["), QStringLiteral("none")},
+        {QStringLiteral("&#1;&#;"), QStringLiteral("none")},
+        {QStringLiteral("' or '1'='1"), QStringLiteral("none")},
+        {QStringLiteral("'); delete from name"), QStringLiteral("none")},
+        {QStringLiteral("'XXXXXXXXXXXXXXXXXXX"), QStringLiteral("none")},
+        {QStringLiteral("7,8\r\n9"), QStringLiteral("7")},
+        {QStringLiteral("80.5"), QStringLiteral("80")},
+        {QStringLiteral("81"), QStringLiteral("81")},
+        {QStringLiteral("82"), QStringLiteral("82")},
+        {QStringLiteral("84"), QStringLiteral("84")},
+        {QStringLiteral("<null>"), QStringLiteral("0")},
+        {QStringLiteral("C:\\a\\'"), QStringLiteral("none")},
+        {QStringLiteral("O'Neil"), QStringLiteral("none")},
+        {QStringLiteral("abc"), QStringLiteral("none")},
+        {QStringLiteral("ก"), QStringLiteral("none")},
+        {QStringLiteral("王&#22531;&#"), QStringLiteral("none")},
+    };
+    const QString score =
+        ruled(table, "score", v.isNull() ? QStringLiteral("<null>") : v.toString());
+    bool ok = false;
+    const qint64 number = score.toLongLong(&ok);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+// Whether the absent mark reads as 0, the student present: its leading number is 0.
+bool presentBy(const QVariant &abs)
+{
+    static const QHash<QString, QString> table{
+        {QStringLiteral(""), QStringLiteral("present")},
+        {QStringLiteral("  x  "), QStringLiteral("present")},
+        {QStringLiteral("\"雙\""), QStringLiteral("present")},
+        {QStringLiteral("%_["), QStringLiteral("present")},
+        {QStringLiteral("&#1;&#;"), QStringLiteral("present")},
+        {QStringLiteral("' or '1'='1"), QStringLiteral("present")},
+        {QStringLiteral("'); delete from name"), QStringLiteral("present")},
+        {QStringLiteral("'XXXXXXXXXXXXXXXXXXX"), QStringLiteral("present")},
+        {QStringLiteral("0"), QStringLiteral("present")},
+        {QStringLiteral("7,8\r\n9"), QStringLiteral("absent")},
+        {QStringLiteral("<null>"), QStringLiteral("present")},
+        {QStringLiteral("C:\\a\\'"), QStringLiteral("present")},
+        {QStringLiteral("O'Neil"), QStringLiteral("present")},
+        {QStringLiteral("abc"), QStringLiteral("present")},
+        {QStringLiteral("ก"), QStringLiteral("present")},
+        {QStringLiteral("王&#22531;&#"), QStringLiteral("present")},
+    };
+    return ruled(table, "absent mark", abs.isNull() ? QStringLiteral("<null>") : abs.toString()) ==
+           QLatin1String("present");
 }
 
 } // namespace
@@ -92,7 +133,7 @@ std::optional<qint64> scoreOf(const QVariant &v)
         QString whyNot;                                                                            \
         c.school = sharedSchool(schoolKindFromName(school), &whyNot);                              \
         if (!c.school)                                                                             \
-            QSKIP(qPrintable(whyNot));                                                             \
+            EXAM_SET_UP_FAILED(schoolKindFromName(school), whyNot);                                \
         QVERIFY(c.marking.isValid());                                                              \
         fillMarkingSentinels(c.marking);                                                           \
     }
@@ -258,7 +299,7 @@ private slots:
         int unreadable = 0;
         for (int i = 0; i < rows.size(); ++i) {
             const Row &r = rows.at(i);
-            const bool present = leadingNumber(r.abs) == 0;
+            const bool present = presentBy(r.abs);
             const bool found = !r.sid.isNull() && !r.sub.isNull();
             const std::optional<qint64> score = scoreOf(r.score2);
             const QString written =
@@ -415,8 +456,9 @@ private slots:
     }
 
     // Hostile settings: an assessment number that names no roster table stops every exam-data
-    // transfer before any statement; a school year that is not a number selects by its leading
-    // digits only.
+    // transfer before any statement, in either database, before the window is locked or a
+    // progress shown (the one table of this guard); a school year that is not a number selects
+    // by its leading digits only.
     void assessmentNumber_data()
     {
         QTest::addColumn<QString>("examNo");
@@ -429,24 +471,33 @@ private slots:
         QFETCH(QString, examNo);
         QString whyNot;
         SchoolDb *school = sharedSchool(SchoolKind::Postgres, &whyNot);
+        if (!school && schoolKindConfigured(SchoolKind::Postgres))
+            QFAIL(qPrintable(whyNot));
         if (!school)
             school = sharedSchool(SchoolKind::Sqlite, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         MarkingFolder marking;
         fillMarkingSentinels(marking);
         marking.exec(QStringLiteral("update periodical1 set upload=1"));
         const Snapshot before = snapshot(marking.db(), markingTables());
+        const Snapshot schoolBefore = snapshot(school->db(), schoolTables());
         auto session = openSession(*school, marking);
         QVERIFY(session);
         session->ExamNo = examNo;
         for (auto transfer : {ImportRosterFromSettings, ExportScoresToSchool, ExportScoresToFile}) {
             RecordingUi ui;
+            ui.answers = {IdYes}; // were the roster import to ask: rebuild
             transfer(*session, ui);
-            QCOMPARE(ui.texts(), QStringList{texts::NoAssessmentChosen});
+            QCOMPARE(ui.texts(), QStringList{QStringLiteral(
+                                     "尚未選擇考試別, 請先在「參數設定」選擇校務行政考試別!")});
+            QCOMPARE(ui.lastFlags(), int(MbCritical));
+            QCOMPARE(ui.disabledMessages, 0);
+            QVERIFY(ui.progressTexts.isEmpty());
             QVERIFY(ui.windowEnabled);
         }
         QVERIFY(sameExcept(before, snapshot(marking.db(), markingTables()), {}));
+        QVERIFY(sameExcept(schoolBefore, snapshot(school->db(), schoolTables()), {}));
         QCOMPARE(QDir(marking.path()).entryList(QStringList{QStringLiteral("*.csv")}),
                  QStringList());
     }
@@ -475,7 +526,7 @@ private slots:
         QString whyNot;
         SchoolDb *school = sharedSchool(SchoolKind::Sqlite, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         MarkingFolder marking;
         const QStringList columns{QStringLiteral("classid"), QStringLiteral("classname"),
                                   QStringLiteral("schno"), QStringLiteral("seyear"),
@@ -505,7 +556,7 @@ private slots:
         QTest::addColumn<QString>("schoolYear"); // as read
         QTest::addColumn<QString>("server");
         QTest::addColumn<int>("dedicated");
-        const QString host = localHostName();
+        const QString host = QSysInfo::machineHostName();
         QTest::newRow("garbage bytes")
             << QByteArray("\xFF\xFE") + QByteArray(1, '\0') +
                    QByteArray("\x81\x7F[SCHOOL]\r\n\x80\x80=\x81\r\nSYEAR=95\r\n\xFA")

@@ -3,13 +3,11 @@
 // column, beside an ordinary row, and checks: the target holds exactly what the import's rules
 // make of those rows (a row too long for the marking database refused, counted and reported),
 // every other table of both databases is untouched, and the run ends with its usual message.
-#include "settings/numeric.h"
 #include "settings/scramble.h"
 #include "tests/reliability/hostile.h"
 #include "transfer/texts.h"
 #include "transfer/transfers.h"
 
-#include <cmath>
 
 using namespace exam;
 using namespace exam::test;
@@ -80,22 +78,51 @@ QString at(const QVariantMap &row, const char *key)
     return text(row.value(QString::fromUtf8(key)));
 }
 
-// The leading number of a text, rounded half away from zero, with at least `digits` digits.
+// The leading number of a text, rounded half away from zero, with at least `digits` digits (a
+// student's grade: 1; a class group's code: 2).
 QString wholeNumber(const QString &s, int digits)
 {
-    return zeroPadded(qint64(std::round(leadingNumber(s))), digits);
+    static const QHash<QString, QString> one{
+        {QStringLiteral(""), QStringLiteral("0")},     {QStringLiteral("  "), QStringLiteral("0")},
+        {QStringLiteral("\"雙"), QStringLiteral("0")}, {QStringLiteral("%_"), QStringLiteral("0")},
+        {QStringLiteral("&#"), QStringLiteral("0")},   {QStringLiteral("' "), QStringLiteral("0")},
+        {QStringLiteral("')"), QStringLiteral("0")},   {QStringLiteral("'X"), QStringLiteral("0")},
+        {QStringLiteral("1"), QStringLiteral("1")},    {QStringLiteral("7,"), QStringLiteral("7")},
+        {QStringLiteral("C:"), QStringLiteral("0")},   {QStringLiteral("O'"), QStringLiteral("0")},
+        {QStringLiteral("ab"), QStringLiteral("0")},   {QStringLiteral("ก"), QStringLiteral("0")},
+        {QStringLiteral("王&"), QStringLiteral("0")},
+    };
+    static const QHash<QString, QString> two{
+        {QStringLiteral(""), QStringLiteral("00")},
+        {QStringLiteral("  x "), QStringLiteral("00")},
+        {QStringLiteral("\"雙\""), QStringLiteral("00")},
+        {QStringLiteral("%_["), QStringLiteral("00")},
+        {QStringLiteral("&#1;"), QStringLiteral("00")},
+        {QStringLiteral("' or"), QStringLiteral("00")},
+        {QStringLiteral("'); "), QStringLiteral("00")},
+        {QStringLiteral("'XXX"), QStringLiteral("00")},
+        {QStringLiteral("10"), QStringLiteral("10")},
+        {QStringLiteral("12"), QStringLiteral("12")},
+        {QStringLiteral("13"), QStringLiteral("13")},
+        {QStringLiteral("14"), QStringLiteral("14")},
+        {QStringLiteral("7,8\r"), QStringLiteral("07")},
+        {QStringLiteral("C:\\a"), QStringLiteral("00")},
+        {QStringLiteral("O'Ne"), QStringLiteral("00")},
+        {QStringLiteral("abc"), QStringLiteral("00")},
+        {QStringLiteral("ก"), QStringLiteral("00")},
+        {QStringLiteral("王&#2"), QStringLiteral("00")},
+    };
+    return ruled(digits == 1 ? one : two, digits == 1 ? "grade" : "group code", s);
 }
 
-// "&#…;" runs replaced one at a time, from the first, as the rule is written.
-QString cleanedName(QString name)
+// Each "&#…;" run is one "＊"; an "&#" without its ";" stays.
+QString cleanedName(const QString &name)
 {
-    for (;;) {
-        const qsizetype start = name.indexOf(QStringLiteral("&#"));
-        const qsizetype end = start < 0 ? -1 : name.indexOf(QLatin1Char(';'), start + 2);
-        if (end < 0)
-            return name;
-        name.replace(start, end - start + 1, QChar(0xFF0A));
-    }
+    static const QHash<QString, QString> table{
+        {QStringLiteral("&#1;&#;"), QStringLiteral("＊＊")},
+        {QStringLiteral("王&#22531;&#"), QStringLiteral("王＊&#")},
+    };
+    return ruled(table, "name cleaning", name, !name.contains(QLatin1String("&#")));
 }
 
 QString finalText(const QString &text, int refused)
@@ -145,7 +172,7 @@ struct Case
         QString whyNot;                                                                            \
         c.school = sharedSchool(schoolKindFromName(school), &whyNot);                              \
         if (!c.school)                                                                             \
-            QSKIP(qPrintable(whyNot));                                                             \
+            EXAM_SET_UP_FAILED(schoolKindFromName(school), whyNot);                                \
         QVERIFY(c.marking.isValid());                                                              \
         fillMarkingSentinels(c.marking);                                                           \
     }

@@ -289,7 +289,7 @@ private slots:
         QString whyNot;
         auto school = SchoolDb::create(SchoolKind::Postgres, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
         school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {SchoolNo});
         MarkingFolder marking;
         fillMarkingSentinels(marking);
@@ -317,7 +317,7 @@ private slots:
         QString whyNot;
         auto school = SchoolDb::create(SchoolKind::Postgres, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
         school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {SchoolNo});
         for (int i = 1; i <= 20; ++i)
             school->insert(QStringLiteral("z_ugroup"),
@@ -349,7 +349,7 @@ private slots:
         QString whyNot;
         auto school = SchoolDb::create(SchoolKind::Postgres, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
         school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {SchoolNo});
         MarkingFolder marking;
         const int rows = 40;
@@ -419,7 +419,7 @@ private slots:
         QString whyNot;
         SchoolDb *school = sharedSchool(SchoolKind::Sqlite, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         MarkingFolder marking;
         fillMarkingSentinels(marking);
         fillTerm(*school, marking, 2);
@@ -472,7 +472,7 @@ private slots:
         QString whyNot;
         SchoolDb *school = sharedSchool(SchoolKind::Sqlite, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         for (int i = 1; i <= 6; ++i)
             school->insert(QStringLiteral("bascls"),
                            {QStringLiteral("classid"), QStringLiteral("classname"),
@@ -505,7 +505,7 @@ private slots:
         QString whyNot;
         SchoolDb *school = sharedSchool(SchoolKind::Sqlite, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         const QString folder = disk.path();
         QVERIFY(devdata::createMarkingDatabase(folder + QStringLiteral("/exam.mdb")));
         const QString csv = folder + QStringLiteral("/09411.csv");

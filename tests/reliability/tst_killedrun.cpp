@@ -119,9 +119,8 @@ private slots:
     {
         QString whyNot;
         auto school = SchoolDb::create(SchoolKind::Postgres, &whyNot);
-        if (!school && qEnvironmentVariableIsEmpty("EXAM_TEST_PG_DSN"))
-            QSKIP(qPrintable(whyNot));
-        QVERIFY2(school, qPrintable(whyNot));
+        if (!school)
+            EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
         school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {SchoolNo});
         MarkingFolder marking;
         QVERIFY(marking.isValid());

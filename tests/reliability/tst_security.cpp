@@ -402,7 +402,7 @@ private slots:
         QString whyNot;
         SchoolDb *school = sharedSchool(SchoolKind::Postgres, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
         Session session;
         static_cast<Settings &>(session) = school->connectionSettings();
         session.DatabaseName += QStringLiteral(";UID=postgres;PWD=");
@@ -441,7 +441,7 @@ private slots:
         QString whyNot;
         SchoolDb *school = sharedSchool(SchoolKind::Postgres, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
         const QString password = school->connectionSettings().DbPassword;
         QVERIFY(!password.isEmpty());
         MarkingFolder marking;
@@ -489,7 +489,7 @@ private slots:
         QString whyNot;
         SchoolDb *school = sharedSchool(SchoolKind::Postgres, &whyNot);
         if (!school)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
         school->insert(QStringLiteral("basnet"),
                        {QStringLiteral("saccount"), QStringLiteral("spasswd")},
                        {QStringLiteral("admin"), QStringLiteral("Login-Secret-55")});
@@ -553,7 +553,7 @@ private slots:
         QString whyNot;
         SchoolDb *db = sharedSchool(schoolKindFromName(school), &whyNot);
         if (!db)
-            QSKIP(qPrintable(whyNot));
+            EXAM_SET_UP_FAILED(schoolKindFromName(school), whyNot);
         const QStringList columns{QStringLiteral("saccount"), QStringLiteral("spasswd")};
         db->insert(QStringLiteral("basnet"), columns,
                    {QStringLiteral("admin"), QStringLiteral("1234")});

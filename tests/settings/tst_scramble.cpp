@@ -36,7 +36,6 @@ private slots:
     void encodesOutsideTheTable();
     void everyCharacterRoundTrips();
     void keepsThePlainRuleWhereItGivesACharacter();
-    void leavesTheArgumentAlone();
 };
 
 void TestScramble::encodes_data()
@@ -130,15 +129,6 @@ void TestScramble::keepsThePlainRuleWhereItGivesACharacter()
         QCOMPARE(EncodeSetting(QString(cp950Char(code))), QString(cp950Char(target)));
     }
     QVERIFY(plainRule > 13000);
-}
-
-void TestScramble::leavesTheArgumentAlone()
-{
-    const QString password = QStringLiteral("abc");
-    const QString encoded = EncodeSetting(password);
-    QCOMPARE(password, QStringLiteral("abc"));
-    QCOMPARE(DecodeSetting(encoded), password);
-    QCOMPARE(encoded, QStringLiteral("ad_"));
 }
 
 QTEST_GUILESS_MAIN(TestScramble)

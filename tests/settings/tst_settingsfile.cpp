@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -186,7 +187,7 @@ void TestSettingsFile::missingKeysGiveReadDefaults()
     const SettingsLoadResult result = loadSettingsFile(m_file, settings);
     QVERIFY(result.ok);
     QVERIFY(!result.firstRun);
-    QCOMPARE(settings.ServerName, localHostName());
+    QCOMPARE(settings.ServerName, QSysInfo::machineHostName());
     QCOMPARE(settings.DatabaseName, QStringLiteral("shdb"));
     QCOMPARE(settings.DbUser, QStringLiteral("kvt5830"));
     QCOMPARE(settings.DbPassword, QString());
@@ -208,7 +209,7 @@ void TestSettingsFile::missingKeyDefaults_data()
     QTest::newRow("ADMPASSWD") << QByteArray("ADMPASSWD=5yd") << "SCHOOLDB"
                                << "5209"
                                << "abc";
-    QTest::newRow("SERVER") << QByteArray("SERVER=SCHOOLDB") << localHostName() << "b{7"
+    QTest::newRow("SERVER") << QByteArray("SERVER=SCHOOLDB") << QSysInfo::machineHostName() << "b{7"
                             << "abc";
     QTest::newRow("PASSWD") << QByteArray("PASSWD=ad_") << "SCHOOLDB"
                             << "b{7"
@@ -389,7 +390,7 @@ void TestSettingsFile::unusualFiles()
     QVERIFY(result.ok);
     QVERIFY(!result.firstRun);
     QCOMPARE(result.notice, notice.arg(QDir::toNativeSeparators(m_file)));
-    QCOMPARE(settings.ServerName, server.isEmpty() ? localHostName() : server);
+    QCOMPARE(settings.ServerName, server.isEmpty() ? QSysInfo::machineHostName() : server);
     QCOMPARE(settings.DbUser, QStringLiteral("kvt5830")); // never a value cut at the limit
     QCOMPARE(settings.DatabaseName, QStringLiteral("shdb"));
     QCOMPARE(settings.AdminPassword, QStringLiteral("5209"));

@@ -96,6 +96,12 @@ void addSchoolKindRows(const char *prefix)
     }
 }
 
+bool schoolKindConfigured(SchoolKind kind)
+{
+    return !qEnvironmentVariableIsEmpty(kind == SchoolKind::Sqlite ? "EXAM_TEST_SQLITE_DSN"
+                                                                   : "EXAM_TEST_PG_DSN");
+}
+
 std::unique_ptr<SchoolDb> SchoolDb::create(SchoolKind kind, QString *whyNot)
 {
     std::unique_ptr<SchoolDb> school(new SchoolDb);

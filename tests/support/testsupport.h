@@ -21,12 +21,15 @@ QString schoolKindName(SchoolKind kind);
 SchoolKind schoolKindFromName(const QString &name);
 // Adds the column "school" with one row per kind, for QTest _data() functions.
 void addSchoolKindRows(const char *prefix = nullptr);
+// Whether this machine is set up to test `kind`: EXAM_TEST_SQLITE_DSN or EXAM_TEST_PG_DSN is set.
+bool schoolKindConfigured(SchoolKind kind);
 
 // A fresh school database with every table and no rows.
 class SchoolDb
 {
 public:
-    // Returns null and skips (QSKIP-worthy reason in `whyNot`) when the kind is not available.
+    // Returns null with the reason in `whyNot` when the database cannot be made; the caller ends
+    // the test with EXAM_SET_UP_FAILED.
     static std::unique_ptr<SchoolDb> create(SchoolKind kind, QString *whyNot);
     ~SchoolDb();
 
@@ -115,15 +118,24 @@ QStringList withoutRefusedDetail(const QStringList &texts);
 
 } // namespace exam::test
 
+// Ends the test whose set-up on a school database of `kind` failed for `whyNot`: a skip when this
+// machine is not set up for that kind, a failure when it is, so that a broken set-up never passes.
+#define EXAM_SET_UP_FAILED(kind, whyNot)                                                           \
+    do {                                                                                           \
+        if (::exam::test::schoolKindConfigured(kind))                                              \
+            QFAIL(qPrintable(whyNot));                                                             \
+        QSKIP(qPrintable(whyNot));                                                                 \
+    } while (false)
+
 // Declares `Fixture f` and opens it: the school database of `kind` into f.school, a session on
-// it and f.marking into f.session. Skips the test row when that kind is not available here.
+// it and f.marking into f.session. Skips the test row only when that kind is not set up here.
 #define EXAM_OPEN_FIXTURE(f, kind)                                                                 \
     Fixture f;                                                                                     \
     {                                                                                              \
         QString whyNot;                                                                            \
         f.school = ::exam::test::SchoolDb::create(kind, &whyNot);                                  \
         if (!f.school)                                                                             \
-            QSKIP(qPrintable(whyNot));                                                             \
+            EXAM_SET_UP_FAILED(kind, whyNot);                                                      \
         QVERIFY(f.marking.isValid());                                                              \
         f.session = ::exam::test::openSession(*f.school, f.marking);                               \
         QVERIFY(f.session);                                                                        \

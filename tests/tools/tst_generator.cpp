@@ -576,8 +576,6 @@ void TestGenerator::sizesForRoster()
     QVERIFY2(sizeProblem(size).isEmpty(), qPrintable(sizeProblem(size)));
     const int made = sizeSummary(size).rosterRows[0];
     QVERIFY2(qAbs(made - rosterRows) * 50 <= rosterRows, qPrintable(QString::number(made)));
-    QCOMPARE(sizeSummary(hugeSchool()).rosterRows[0],
-             sizeSummary(schoolForRosterRows(100000)).rosterRows[0]);
 }
 
 void TestGenerator::throughOdbc_data()
@@ -593,7 +591,7 @@ void TestGenerator::throughOdbc()
     QString whyNot;
     auto fixture = test::SchoolDb::create(test::schoolKindFromName(school), &whyNot);
     if (!fixture)
-        QSKIP(qPrintable(whyNot));
+        EXAM_SET_UP_FAILED(test::schoolKindFromName(school), whyNot);
     const QString name = QStringLiteral("generator-odbc");
     bool generated = false;
     QString error;

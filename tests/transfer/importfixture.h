@@ -17,8 +17,8 @@ struct ImportFixture
     MarkingFolder marking;
     std::unique_ptr<Session> session;
     RecordingUi ui;
+    SchoolKind kind = SchoolKind::Sqlite;
     QString whyNot;
-    bool unavailable = false; // the kind has no test server here: skip rather than fail
 
     // Marking rows of `sql`, each row joined with "|".
     QStringList markingRows(const QString &sql) const
@@ -35,13 +35,10 @@ inline std::unique_ptr<ImportFixture> openImportFixture()
 {
     QFETCH(QString, school);
     auto fixture = std::make_unique<ImportFixture>();
-    const SchoolKind kind = schoolKindFromName(school);
-    fixture->school = SchoolDb::create(kind, &fixture->whyNot);
-    if (!fixture->school) {
-        fixture->unavailable = qEnvironmentVariableIsEmpty(
-            kind == SchoolKind::Sqlite ? "EXAM_TEST_SQLITE_DSN" : "EXAM_TEST_PG_DSN");
+    fixture->kind = schoolKindFromName(school);
+    fixture->school = SchoolDb::create(fixture->kind, &fixture->whyNot);
+    if (!fixture->school)
         return fixture;
-    }
     if (!fixture->marking.isValid()) {
         fixture->whyNot = QStringLiteral("no marking database");
         return fixture;
@@ -60,8 +57,8 @@ inline std::unique_ptr<ImportFixture> openImportFixture()
 // Declares `f`, the fixture of the current row, or skips/fails the test function.
 #define OPEN_IMPORT_FIXTURE(f)                                                                     \
     auto f = exam::test::openImportFixture();                                                      \
-    if (f->unavailable)                                                                            \
-        QSKIP(qPrintable(f->whyNot));                                                              \
+    if (!f->school)                                                                                \
+        EXAM_SET_UP_FAILED(f->kind, f->whyNot);                                                    \
     QVERIFY2(f->session, qPrintable(f->whyNot))
 
 namespace exam::test {

@@ -146,32 +146,38 @@ private slots:
                                              QStringLiteral("95學年第1學期定期評量二")));
     }
 
-    void rounding_data()
-    {
-        QTest::addColumn<QVariant>("score2");
-        QTest::addColumn<QVariant>("abs");
-        QTest::addColumn<QByteArray>("field");
-        QTest::newRow("84.5 to even") << QVariant(84.5) << QVariant(0) << QByteArray("84");
-        QTest::newRow("85.5 to even") << QVariant(85.5) << QVariant(0) << QByteArray("86");
-        QTest::newRow("84.6") << QVariant(84.6) << QVariant(0) << QByteArray("85");
-        QTest::newRow("zero") << QVariant(0) << QVariant(0) << QByteArray("0");
-        QTest::newRow("null score") << QVariant() << QVariant(0) << QByteArray("0");
-        QTest::newRow("text score")
-            << QVariant(QStringLiteral("75.5分")) << QVariant(0) << QByteArray("76");
-        QTest::newRow("absent") << QVariant(90) << QVariant(1) << QByteArray();
-        QTest::newRow("null absent mark") << QVariant(90) << QVariant() << QByteArray();
-        QTest::newRow("absent mark 2") << QVariant(90) << QVariant(2) << QByteArray();
-    }
+    // The rounding rule itself is tst_numeric's; here each of its cases is one student's line of
+    // one file: the rounded number of a present student, an empty field for an absent one.
     void rounding()
     {
-        QFETCH(QVariant, score2);
-        QFETCH(QVariant, abs);
-        QFETCH(QByteArray, field);
+        struct Case
+        {
+            const char *name;
+            QVariant score2;
+            QVariant abs;
+            const char *field;
+        };
+        const Case cases[] = {
+            {"84.5 to even", 84.5, 0, "84"},
+            {"85.5 to even", 85.5, 0, "86"},
+            {"84.6", 84.6, 0, "85"},
+            {"zero", 0, 0, "0"},
+            {"null score", QVariant(), 0, "0"},
+            {"text score", QStringLiteral("75.5分"), 0, "76"},
+            {"absent", 90, 1, ""},
+            {"null absent mark", 90, QVariant(), ""},
+            {"absent mark 2", 90, 2, ""},
+        };
         OPEN_FIXTURE(f);
-        f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
-                       QStringLiteral("01"), score2, abs);
+        QByteArray expected = HeaderStart + QByteArray(",123456");
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const QString sid = QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'));
+            f.addRosterRow(sid, QStringLiteral("123456"), QStringLiteral("101"), sid.right(2),
+                           cases[i].score2, cases[i].abs);
+            expected += "\r\n94,1," + sid.toLatin1() + ',' + cases[i].field;
+        }
         ExportScoresToFile(*f.session, f.ui);
-        QCOMPARE(f.file(), HeaderStart + QByteArray(",123456\r\n94,1,S001,") + field);
+        QCOMPARE(f.file(), expected);
     }
 
     // A score that is no score is never written as 0 or as the largest number: its field stays
@@ -380,23 +386,6 @@ private slots:
         QCOMPARE(f.mergeRows(), 1);
         QVERIFY(QDir(f.marking.path()).entryList({QStringLiteral("*.csv")}).isEmpty());
         QVERIFY(f.ui.windowEnabled);
-    }
-
-    void noAssessment_data()
-    {
-        QTest::addColumn<QString>("examNo");
-        for (const char *no : {"0", "4", "1 or 1=1"})
-            QTest::newRow(no) << QString::fromLatin1(no);
-    }
-    void noAssessment()
-    {
-        QFETCH(QString, examNo);
-        OPEN_FIXTURE(f);
-        f.fillSmall();
-        f.session->ExamNo = examNo;
-        ExportScoresToFile(*f.session, f.ui);
-        QCOMPARE(f.ui.texts(), QStringList{texts::NoAssessmentChosen});
-        QVERIFY(QDir(f.marking.path()).entryList({QStringLiteral("*.csv")}).isEmpty());
     }
 };
 

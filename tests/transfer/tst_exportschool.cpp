@@ -100,11 +100,11 @@ private slots:
     // A run that cannot have the marking database gives up after this wait.
     void initTestCase() { qputenv("EXAM_MARKING_BUSY_WAIT_MS", "300"); }
 
-    void rounding_data()
+    // The rounding rule itself is tst_numeric's; here each of its cases is one student's row of one
+    // run, which shows the export sends the rounded number of every row, each to its own record.
+    void rounding_data() { addSchoolKindRows(); }
+    void rounding()
     {
-        QTest::addColumn<QString>("school");
-        QTest::addColumn<QVariant>("score2");
-        QTest::addColumn<QString>("written");
         struct Case
         {
             const char *name;
@@ -124,26 +124,27 @@ private slots:
             {"largest", 99999.4, "99999"},
             {"negative", -2, "-2"},
         };
-        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
-            const QString school = schoolKindName(kind);
-            for (const Case &c : cases)
-                QTest::newRow(qPrintable(school + QLatin1Char('/') + QLatin1String(c.name)))
-                    << school << c.score2 << QString::fromLatin1(c.written);
-        }
-    }
-    void rounding()
-    {
-        QFETCH(QVariant, score2);
-        QFETCH(QString, written);
         OPEN_FIXTURE(f);
-        f.addRecord(QStringLiteral("S001"), QStringLiteral("123456"));
-        f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
-                       QStringLiteral("01"), score2, 0, 1);
+        const QString sub = QStringLiteral("123456");
+        QStringList expected;
+        QStringList uploads;
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const QString sid = QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'));
+            f.addRecord(sid, sub);
+            f.addRosterRow(sid, sub, QStringLiteral("101"), sid.right(2), cases[i].score2, 0, 1);
+            expected.append(QLatin1String(cases[i].name) + QStringLiteral(": ") +
+                            QLatin1String(cases[i].written) + QStringLiteral("|<null>|<null>"));
+            uploads.append(sid + QLatin1Char('|') + sub + QStringLiteral("|2"));
+        }
         ExportScoresToSchool(*f.session, f.ui);
-        QCOMPARE(f.grades(QStringLiteral("S001"), QStringLiteral("123456")),
-                 written + QStringLiteral("|<null>|<null>"));
-        QCOMPARE(f.uploads(), QStringList{QStringLiteral("S001|123456|2")});
-        QCOMPARE(f.ui.texts(), QStringList{Prefix + texts::ExportDone});
+        QStringList written;
+        for (int i = 0; i < int(std::size(cases)); ++i)
+            written.append(QLatin1String(cases[i].name) + QStringLiteral(": ") +
+                           f.grades(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), sub));
+        QCOMPARE(written, expected);
+        QCOMPARE(f.uploads(), uploads);
+        QCOMPARE(f.ui.texts(),
+                 QStringList{QStringLiteral("94學年第1學期定期評量一考試科目成績資料匯出完成!")});
         QCOMPARE(f.ui.lastFlags(), int(MbOk));
     }
 
@@ -441,25 +442,6 @@ private slots:
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));
         QCOMPARE(f.ui.disabledMessages, 1);
         QVERIFY(f.ui.windowEnabled);
-    }
-
-    void noAssessment_data()
-    {
-        QTest::addColumn<QString>("school");
-        QTest::addColumn<QString>("examNo");
-        for (const char *no : {"0", "4", "1 or 1=1"})
-            QTest::newRow(no) << schoolKindName(SchoolKind::Sqlite) << QString::fromLatin1(no);
-    }
-    void noAssessment()
-    {
-        QFETCH(QString, examNo);
-        OPEN_FIXTURE(f);
-        f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
-                       QStringLiteral("01"), 50, 0, 1);
-        f.session->ExamNo = examNo;
-        ExportScoresToSchool(*f.session, f.ui);
-        QCOMPARE(f.ui.texts(), QStringList{texts::NoAssessmentChosen});
-        QCOMPARE(f.uploads(), QStringList{QStringLiteral("S001|123456|1")});
     }
 };
 

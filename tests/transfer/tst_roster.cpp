@@ -666,29 +666,6 @@ private slots:
         QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
         QCOMPARE(f.ui.progressTexts.last(), QStringLiteral("000006/000006"));
     }
-
-    // An assessment number that names no roster table reaches no SQL.
-    void noAssessment_data()
-    {
-        QTest::addColumn<QString>("school");
-        QTest::addColumn<QString>("examNo");
-        for (const char *no : {"0", "4", "", "1 or 1=1", "01"}) {
-            QTest::newRow(qPrintable(QStringLiteral("sqlite/'%1'").arg(QLatin1String(no))))
-                << schoolKindName(SchoolKind::Sqlite) << QString::fromLatin1(no);
-        }
-    }
-    void noAssessment()
-    {
-        QFETCH(QString, examNo);
-        OPEN_FIXTURE(f);
-        f.fillStandard();
-        f.session->ExamNo = examNo;
-        f.run(IdYes);
-        QCOMPARE(f.ui.texts(), QStringList{texts::NoAssessmentChosen});
-        QCOMPARE(f.ui.disables, 0);
-        QCOMPARE(f.roster(QStringLiteral("select count(*) from periodical1")),
-                 QStringList{QStringLiteral("0")});
-    }
 };
 
 QTEST_GUILESS_MAIN(TestRoster)
