@@ -148,7 +148,7 @@ void TestUserTexts::outcomes()
     if ((tag.startsWith("export") || tag.startsWith("file")) && source != Source::Empty) {
         RecordingUi setUp;
         setUp.answers = {IdYes};
-        for (const Transfer &step :
+        for (const Transfer step :
              {ImportDepartments, ImportClasses, ImportStudents, ImportSubjects, ImportTeachers,
               ImportCourses, ImportRosterFromSettings})
             step(*f.session, setUp);
