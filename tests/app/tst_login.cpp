@@ -84,6 +84,8 @@ private slots:
         QVERIFY(!login.LoginSucceeded);
     }
 
+    // The login rules themselves are one table at the data-access level (tst_session); here
+    // one row per outcome: what the dialog shows, and where it puts the focus and selection.
     void attempt_data()
     {
         QTest::addColumn<QString>("school");
@@ -100,21 +102,6 @@ private slots:
             auto row = [kind](const char *name) {
                 return &(QTest::addRow("%s/%s", kind, name) << QString::fromLatin1(kind));
             };
-            *row("blanks around the user name")
-                << admin << QStringLiteral("  admin  ") << QStringLiteral("Secret") << QString()
-                << QString();
-            *row("password case and blanks")
-                << Accounts{{QStringLiteral("admin"), QStringLiteral("ABC  ")}}
-                << QStringLiteral("admin") << QStringLiteral(" abc") << QString() << QString();
-            *row("null password, nothing typed")
-                << Accounts{{QStringLiteral("admin"), QVariant()}} << QStringLiteral("admin")
-                << QString() << QString() << QString();
-            *row("null password, something typed")
-                << Accounts{{QStringLiteral("admin"), QVariant()}} << QStringLiteral("admin")
-                << QStringLiteral("x") << texts::LoginWrongPassword << pass;
-            *row("empty password, blanks typed")
-                << Accounts{{QStringLiteral("admin"), QString()}} << QStringLiteral("admin")
-                << QStringLiteral("   ") << QString() << QString();
             *row("wrong password") << admin << QStringLiteral("admin") << QStringLiteral("Secret1")
                                    << texts::LoginWrongPassword << pass;
             *row("unknown user") << admin << QStringLiteral("nobody") << QStringLiteral("Secret")
@@ -123,14 +110,6 @@ private slots:
             *row("empty account table")
                 << Accounts{} << QStringLiteral("admin") << QStringLiteral("Secret")
                 << texts::LoginNoAccounts << user;
-            *row("quote in the user name")
-                << Accounts{{QStringLiteral("o'neil"), QStringLiteral("pw")}}
-                << QStringLiteral("o'neil") << QStringLiteral("pw") << texts::LoginNoSuchUser
-                << user;
-            *row("second account")
-                << Accounts{{QStringLiteral("admin"), QStringLiteral("a")},
-                            {QStringLiteral("clerk"), QStringLiteral("b")}}
-                << QStringLiteral("clerk") << QStringLiteral("B") << QString() << QString();
             *row("chinese user name")
                 << Accounts{{QStringLiteral("教務處"), QStringLiteral("pw")}}
                 << QStringLiteral("教務處") << QStringLiteral("PW") << QString() << QString();

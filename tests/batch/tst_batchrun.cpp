@@ -440,6 +440,8 @@ void TestBatchRun::unreadableMarkingDatabase()
     QVERIFY(run.out.endsWith("\n\n"));
 }
 
+// The login rules themselves are tst_session's table; here where the password comes from, what
+// the tool prints and the exit status.
 void TestBatchRun::login_data()
 {
     QTest::addColumn<QString>("school");

@@ -9,10 +9,18 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <map>
 #include <QTest>
 
 using namespace exam;
 using namespace exam::test;
+
+namespace {
+// (account, password) rows of basnet; a null QVariant is stored as Null.
+using Accounts = QVector<QPair<QVariant, QVariant>>;
+} // namespace
+
+Q_DECLARE_METATYPE(Accounts)
 
 class TestSession : public QObject
 {
@@ -38,6 +46,7 @@ private slots:
 
 private:
     std::unique_ptr<SchoolDb> m_pg;
+    std::map<SchoolKind, std::unique_ptr<SchoolDb>> m_accountSchools; // emptied per login case
 };
 
 static void writeFile(const QString &path, const QByteArray &bytes)
@@ -294,40 +303,127 @@ void TestSession::unreachableSchool()
     QVERIFY(!session.lastSchoolError().contains(QStringLiteral("DRIVER=SQLite3")));
 }
 
+// The login rules in one table, each row on the rows of a real account table of both kinds
+// (and on the same rows held in memory): the dialog and the batch tool only add their own
+// concerns on top.
 void TestSession::login_data()
 {
+    QTest::addColumn<QString>("school"); // "memory": the rows as a snapshot, no database
+    QTest::addColumn<Accounts>("accounts");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("result");
-    QTest::newRow("exact") << "admin" << "1234" << int(LoginResult::Succeeded);
-    QTest::newRow("blanks around the name") << "  admin " << "1234" << int(LoginResult::Succeeded);
-    QTest::newRow("password in other case, stored with blanks") << "teacher" << "abc" << int(LoginResult::Succeeded);
-    QTest::newRow("null password equals empty") << "nopass" << "" << int(LoginResult::Succeeded);
-    QTest::newRow("null password refuses text") << "nopass" << "x" << int(LoginResult::WrongPassword);
-    QTest::newRow("wrong password") << "admin" << "4321" << int(LoginResult::WrongPassword);
-    QTest::newRow("unknown user") << "nobody" << "1234" << int(LoginResult::NoSuchUser);
-    QTest::newRow("user name in other case") << "ADMIN" << "1234" << int(LoginResult::Succeeded);
-    QTest::newRow("stored name: other case, trailing blanks") << "Mixed" << "" << int(LoginResult::Succeeded);
-    QTest::newRow("stored name's leading blanks count") << "lead" << "" << int(LoginResult::NoSuchUser);
-    QTest::newRow("first match has the password") << "admin" << "9" << int(LoginResult::WrongPassword);
-    QTest::newRow("quote in the name") << "admin' or '1'='1" << "" << int(LoginResult::NoSuchUser);
-    QTest::newRow("empty user") << "" << "" << int(LoginResult::NoSuchUser);
+
+    const int ok = int(LoginResult::Succeeded);
+    const int noUser = int(LoginResult::NoSuchUser);
+    const int wrong = int(LoginResult::WrongPassword);
+    const int none = int(LoginResult::NoAccounts);
+    const QVariant null;
+    auto text = [](const char16_t *s) { return QVariant(QString::fromUtf16(s)); };
+    // Names and passwords as they are stored: case, blanks, Null, a second spelling of a name.
+    const Accounts mixed{{text(u"admin"), text(u"1234")},  {text(u"teacher"), text(u"ABC  ")},
+                         {text(u"nopass"), null},          {text(u"MIXED  "), text(u"")},
+                         {text(u" lead"), text(u"")},      {text(u"Admin"), text(u"9")}};
+    // Rows without an account beside the one real account.
+    const Accounts unnamed{{text(u"admin"), text(u"1234")}, {null, null}, {null, text(u"")}};
+    const Accounts secret{{text(u"admin"), text(u"Secret")}};
+    const Accounts clerks{{text(u"admin"), text(u"1234")},
+                          {text(u"Clerk"), text(u"AbC  ")},
+                          {text(u"guest"), null}};
+    for (const char *kind : {"memory", "sqlite", "postgres"}) {
+        auto row = [kind](const char *name) {
+            return &(QTest::addRow("%s/%s", kind, name) << QString::fromLatin1(kind));
+        };
+        *row("exact") << mixed << QStringLiteral("admin") << QStringLiteral("1234") << ok;
+        *row("blanks around the name") << mixed << QStringLiteral("  admin ") << QStringLiteral("1234") << ok;
+        *row("password in other case, stored with blanks")
+            << mixed << QStringLiteral("teacher") << QStringLiteral("abc") << ok;
+        *row("null password equals empty") << mixed << QStringLiteral("nopass") << QString() << ok;
+        *row("null password refuses text") << mixed << QStringLiteral("nopass") << QStringLiteral("x") << wrong;
+        *row("wrong password") << mixed << QStringLiteral("admin") << QStringLiteral("4321") << wrong;
+        *row("unknown user") << mixed << QStringLiteral("nobody") << QStringLiteral("1234") << noUser;
+        *row("user name in other case") << mixed << QStringLiteral("ADMIN") << QStringLiteral("1234") << ok;
+        *row("stored name: other case, trailing blanks") << mixed << QStringLiteral("Mixed") << QString() << ok;
+        *row("stored name's leading blanks count") << mixed << QStringLiteral("lead") << QString() << noUser;
+        *row("first match has the password") << mixed << QStringLiteral("admin") << QStringLiteral("9") << wrong;
+        *row("quote in the name") << mixed << QStringLiteral("admin' or '1'='1") << QString() << noUser;
+        *row("empty user") << mixed << QString() << QString() << noUser;
+
+        *row("blanks around the name of a lone account")
+            << secret << QStringLiteral("  admin  ") << QStringLiteral("Secret") << ok;
+        *row("password case and leading blank")
+            << Accounts{{text(u"admin"), text(u"ABC  ")}} << QStringLiteral("admin") << QStringLiteral(" abc") << ok;
+        *row("empty password, blanks typed")
+            << Accounts{{text(u"admin"), text(u"")}} << QStringLiteral("admin") << QStringLiteral("   ") << ok;
+        *row("password with one more character")
+            << secret << QStringLiteral("admin") << QStringLiteral("Secret1") << wrong;
+        *row("empty account table") << Accounts{} << QStringLiteral("admin") << QStringLiteral("Secret") << none;
+        *row("quote in a stored name")
+            << Accounts{{text(u"o'neil"), text(u"pw")}} << QStringLiteral("o'neil") << QStringLiteral("pw") << noUser;
+        *row("second account")
+            << Accounts{{text(u"admin"), text(u"a")}, {text(u"clerk"), text(u"b")}}
+            << QStringLiteral("clerk") << QStringLiteral("B") << ok;
+        *row("chinese user name")
+            << Accounts{{text(u"教務處"), text(u"pw")}} << QStringLiteral("教務處") << QStringLiteral("PW") << ok;
+        *row("blanks and case on both")
+            << clerks << QStringLiteral(" Clerk ") << QStringLiteral(" abc ") << ok;
+        *row("null password, empty line") << clerks << QStringLiteral("guest") << QString() << ok;
+
+        // Crafted names and passwords, beside rows without an account.
+        *row("blanks around a crafted-table login")
+            << unnamed << QStringLiteral(" admin ") << QStringLiteral("1234 ") << ok;
+        *row("tautology in name") << unnamed << QStringLiteral("' or '1'='1") << QStringLiteral("x") << noUser;
+        *row("tautology in both") << unnamed << QStringLiteral("' or ''='") << QStringLiteral("' or ''='") << noUser;
+        *row("comment after name") << unnamed << QStringLiteral("admin'--") << QString() << noUser;
+        *row("comment in password") << unnamed << QStringLiteral("admin") << QStringLiteral("' or 1=1 --") << wrong;
+        *row("trailing NUL in name")
+            << unnamed << QString(QStringLiteral("admin") + QChar(0)) << QStringLiteral("1234") << noUser;
+        *row("trailing NUL in password")
+            << unnamed << QStringLiteral("admin") << QString(QStringLiteral("1234") + QChar(0)) << wrong;
+        *row("wildcard name") << unnamed << QStringLiteral("%") << QStringLiteral("1234") << noUser;
+        *row("very long name") << unnamed << QString(100000, u'a') << QStringLiteral("1234") << noUser;
+        *row("full-width name") << unnamed << QStringLiteral("ａｄｍｉｎ") << QStringLiteral("1234") << noUser;
+        *row("empty name, empty password") << unnamed << QString() << QString() << noUser;
+        *row("blank name, blank password") << unnamed << QStringLiteral("   ") << QStringLiteral("   ") << noUser;
+        *row("password prefix") << unnamed << QStringLiteral("admin") << QStringLiteral("123") << wrong;
+        *row("password with more") << unnamed << QStringLiteral("admin") << QStringLiteral("12345") << wrong;
+    }
 }
 
 void TestSession::login()
 {
+    QFETCH(QString, school);
+    QFETCH(Accounts, accounts);
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(int, result);
-    std::optional<Recordset> accounts =
-        Recordset({QStringLiteral("account"), QStringLiteral("passwd")},
-                  {{QStringLiteral("admin"), QStringLiteral("1234")},
-                   {QStringLiteral("teacher"), QStringLiteral("ABC  ")},
-                   {QStringLiteral("nopass"), QVariant()},
-                   {QStringLiteral("MIXED  "), QStringLiteral("")},
-                   {QStringLiteral(" lead"), QStringLiteral("")},
-                   {QStringLiteral("Admin"), QStringLiteral("9")}});
-    QCOMPARE(int(checkLogin(accounts, user, password)), result);
+    std::optional<Recordset> snapshot;
+    if (school == QLatin1String("memory")) {
+        QVector<QVector<QVariant>> rows;
+        for (const auto &account : accounts)
+            rows.append({account.first, account.second});
+        snapshot = Recordset({QStringLiteral("account"), QStringLiteral("passwd")}, rows);
+        QCOMPARE(int(checkLogin(snapshot, user, password)), result);
+        return;
+    }
+    const SchoolKind kind = schoolKindFromName(school);
+    auto &db = m_accountSchools[kind];
+    QString whyNot;
+    if (!db)
+        db = SchoolDb::create(kind, &whyNot);
+    if (!db)
+        EXAM_SET_UP_FAILED(kind, whyNot);
+    QVERIFY(db->exec(QStringLiteral("DELETE FROM basnet")));
+    for (const auto &account : accounts)
+        QVERIFY(db->insert(QStringLiteral("basnet"),
+                           {QStringLiteral("saccount"), QStringLiteral("spasswd")},
+                           {account.first, account.second}));
+    MarkingFolder marking;
+    auto session = openSession(*db, marking);
+    QVERIFY(session);
+    snapshot = openAccounts(*session);
+    QVERIFY(snapshot);
+    QCOMPARE(int(checkLogin(snapshot, user, password)), result);
 }
 
 void TestSession::loginWithoutAccounts()
@@ -359,6 +455,7 @@ void TestSession::stateHelpers()
 void TestSession::cleanupTestCase()
 {
     m_pg.reset();
+    m_accountSchools.clear();
 }
 
 void TestSession::markingFileInAnyCase_data()

@@ -1,7 +1,6 @@
 // Security: no SQL text is built from a value, no setting adds a keyword to the connection string,
-// no password leaves the program in plain text, and crafted input does not pass the login.
+// no password leaves the program in plain text.
 #include "db/connstring.h"
-#include "db/login.h"
 #include "db/session.h"
 #include "settings/cp950.h"
 #include "settings/settings.h"
@@ -226,15 +225,6 @@ QList<Finding> scanFile(const QString &path, const QString &relative)
     }
     return findings;
 }
-
-// ---- Login -------------------------------------------------------------------------------------
-
-struct LoginCase
-{
-    const char *name;
-    QString user;
-    QString password;
-};
 
 } // namespace
 
@@ -514,60 +504,6 @@ private slots:
         for (const QString &secret : {s.DbPassword, QStringLiteral("Login-Secret-55")})
             QVERIFY2(!output.contains(secret.toUtf8()), output.constData());
         QCOMPARE(batch.exitCode(), rightPassword ? 0 : 3);
-    }
-
-    // Crafted names and passwords do not pass the login, on a real account table.
-    void loginCannotBeBypassed_data()
-    {
-        QTest::addColumn<QString>("school");
-        QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("password");
-        const QList<LoginCase> cases{
-            {"tautology in name", QStringLiteral("' or '1'='1"), QStringLiteral("x")},
-            {"tautology in both", QStringLiteral("' or ''='"), QStringLiteral("' or ''='")},
-            {"comment after name", QStringLiteral("admin'--"), QString()},
-            {"comment in password", QStringLiteral("admin"), QStringLiteral("' or 1=1 --")},
-            {"trailing NUL in name", QStringLiteral("admin") + QChar(0), QStringLiteral("1234")},
-            {"trailing NUL in password", QStringLiteral("admin"),
-             QStringLiteral("1234") + QChar(0)},
-            {"wildcard name", QStringLiteral("%"), QStringLiteral("1234")},
-            {"very long name", QString(100000, u'a'), QStringLiteral("1234")},
-            {"full-width name", QStringLiteral("ａｄｍｉｎ"), QStringLiteral("1234")},
-            {"empty name, empty password", QString(), QString()},
-            {"blank name, blank password", QStringLiteral("   "), QStringLiteral("   ")},
-            {"password prefix", QStringLiteral("admin"), QStringLiteral("123")},
-            {"password with more", QStringLiteral("admin"), QStringLiteral("12345")},
-        };
-        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
-            for (const LoginCase &c : cases)
-                QTest::newRow(
-                    qPrintable(schoolKindName(kind) + QLatin1Char('/') + QLatin1String(c.name)))
-                    << schoolKindName(kind) << c.user << c.password;
-        }
-    }
-    void loginCannotBeBypassed()
-    {
-        QFETCH(QString, school);
-        QFETCH(QString, user);
-        QFETCH(QString, password);
-        QString whyNot;
-        SchoolDb *db = sharedSchool(schoolKindFromName(school), &whyNot);
-        if (!db)
-            EXAM_SET_UP_FAILED(schoolKindFromName(school), whyNot);
-        const QStringList columns{QStringLiteral("saccount"), QStringLiteral("spasswd")};
-        db->insert(QStringLiteral("basnet"), columns,
-                   {QStringLiteral("admin"), QStringLiteral("1234")});
-        // Rows an account table may carry: no account, an account without a password.
-        db->insert(QStringLiteral("basnet"), columns, {QVariant(), QVariant()});
-        db->insert(QStringLiteral("basnet"), columns, {QVariant(), QStringLiteral("")});
-        MarkingFolder marking;
-        auto session = openSession(*db, marking);
-        QVERIFY(session);
-        std::optional<Recordset> accounts = openAccounts(*session);
-        QVERIFY(accounts);
-        QVERIFY(checkLogin(accounts, QStringLiteral(" admin "), QStringLiteral("1234 ")) ==
-                LoginResult::Succeeded);
-        QVERIFY(checkLogin(accounts, user, password) != LoginResult::Succeeded);
     }
 };
 
