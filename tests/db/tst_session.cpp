@@ -2,6 +2,7 @@
 #include "db/datasource.h"
 #include "db/login.h"
 #include "db/session.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -49,13 +50,6 @@ private:
     std::map<SchoolKind, std::unique_ptr<SchoolDb>> m_accountSchools; // emptied per login case
 };
 
-static void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 void TestSession::markingFormat_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -80,7 +74,7 @@ void TestSession::markingFormat()
     Session session;
     session.AppPath = dir.path();
     QCOMPARE(detectMarkingFormat(session.markingFile()), MarkingFormat::Missing);
-    writeFile(session.markingFile(), content);
+    QVERIFY(writeFileBytes(session.markingFile(), content));
     QCOMPARE(int(detectMarkingFormat(session.markingFile())), format);
     QString error;
     QCOMPARE(session.openExamConnection(&error), opens);
@@ -486,7 +480,7 @@ void TestSession::markingFileInAnyCase()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     for (const QString &name : files)
-        writeFile(dir.filePath(name), "x");
+        QVERIFY(writeFileBytes(dir.filePath(name), "x"));
     for (const QString &name : folders)
         QVERIFY(QDir(dir.path()).mkdir(name));
     AppState s;

@@ -1,10 +1,14 @@
 // The build version as cmake/ExamVersion.cmake describes it, on throw-away git repositories.
+#include "tests/support/testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace exam::test;
 
 namespace {
 
@@ -31,16 +35,10 @@ bool git(const QString &folder, const QStringList &arguments)
     return !runIn(folder, QStringLiteral(EXAM_GIT), identity + arguments).isNull();
 }
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 bool commit(const QString &folder, const QString &file)
 {
     static int counter = 0;
-    return writeFile(QDir(folder).filePath(file), QByteArray::number(++counter)) &&
+    return writeFileBytes(QDir(folder).filePath(file), QByteArray::number(++counter)) &&
            git(folder, {QStringLiteral("add"), file}) &&
            git(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
                         QStringLiteral("change")});
@@ -127,7 +125,7 @@ void TestBuildVersion::describe()
                              QStringLiteral("release"),
                              otherNumber ? QStringLiteral("v0.9.0") : QStringLiteral("v1.0.0")}));
         if (history.endsWith(QStringLiteral("changed")))
-            QVERIFY(writeFile(repository + QStringLiteral("/a"), "edited"));
+            QVERIFY(writeFileBytes(repository + QStringLiteral("/a"), "edited"));
         if (history.endsWith(QStringLiteral("one more")))
             QVERIFY(commit(repository, QStringLiteral("b")));
     }

@@ -5,6 +5,7 @@
 #include "settings/cp950.h"
 #include "settings/settings.h"
 #include "tests/reliability/hostile.h"
+#include "tests/support/testfiles.h"
 #include "transfer/texts.h"
 #include "transfer/transfers.h"
 
@@ -58,12 +59,6 @@ struct Case
 QString filePath(const Case &c)
 {
     return c.marking.path() + QStringLiteral("/09411.csv");
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 // The number in a score column as the rules read it: Null and blank text are 0, a text must begin

@@ -4,6 +4,7 @@
 #include "db/session.h"
 #include "settings/settings.h"
 #include "tests/reliability/hostile.h"
+#include "tests/support/testfiles.h"
 #include "tools/devdata/devdata.h"
 #include "transfer/texts.h"
 #include "transfer/transfers.h"
@@ -169,18 +170,6 @@ void fillTerm(SchoolDb &school, MarkingFolder &marking, int students)
                            "'300000','T01','00','0',?,0,1)"),
             {sid, seat, QStringLiteral("101") + seat, QStringLiteral("生%1").arg(i), 60 + i});
     }
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 bool run(const QString &program, const QStringList &arguments)
@@ -424,7 +413,7 @@ private slots:
         fillMarkingSentinels(marking);
         fillTerm(*school, marking, 2);
         const QString csv = marking.path() + QStringLiteral("/09411.csv");
-        QVERIFY(writeFile(csv, "previous file"));
+        QVERIFY(writeFileBytes(csv, "previous file"));
         const Snapshot before = snapshot(marking.db(), markingTables());
         auto session = openSession(*school, marking);
         QVERIFY(session);
@@ -510,7 +499,7 @@ private slots:
         QVERIFY(devdata::createMarkingDatabase(folder + QStringLiteral("/exam.mdb")));
         const QString csv = folder + QStringLiteral("/09411.csv");
         const QByteArray previous = QByteArray("previous,file\r\n").repeated(100);
-        QVERIFY(writeFile(csv, previous));
+        QVERIFY(writeFileBytes(csv, previous));
         Session session;
         static_cast<Settings &>(session) = school->connectionSettings();
         session.AppPath = folder;
@@ -577,7 +566,7 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("ASSISTANT.INI"));
         const QByteArray old("[SCHOOL]\r\nSYEAR=94\r\nPASSWD=ad_\r\n");
         if (existing)
-            QVERIFY(writeFile(file, old));
+            QVERIFY(writeFileBytes(file, old));
         if (!run(QStringLiteral("chattr"), {QStringLiteral("+i"), dir.path()}))
             QSKIP("this file system cannot make a folder read-only for root (chattr +i)");
         struct Writable

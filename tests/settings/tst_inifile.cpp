@@ -1,4 +1,5 @@
 #include "settings/inifile.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,21 +7,9 @@
 #include <QTest>
 
 using namespace exam;
+using namespace exam::test;
 
 namespace {
-
-void writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 const QByteArray Long10000(10000, 'a');
 
@@ -179,7 +168,7 @@ void TestIniFile::reads()
     QFETCH(QByteArray, file);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    writeBytes(m_file, file);
+    QVERIFY(writeFileBytes(m_file, file));
     QCOMPARE(StringFormINI(QStringLiteral("SCHOOL"), key, QStringLiteral("DEF"), m_file), expected);
 }
 
@@ -306,10 +295,10 @@ void TestIniFile::writes()
     QFETCH(QString, value);
     QFETCH(QByteArray, after);
     if (before != "<missing>")
-        writeBytes(m_file, before);
+        QVERIFY(writeFileBytes(m_file, before));
     QString error;
     QVERIFY2(WriteProfileString(section, key, value, m_file, &error), qPrintable(error));
-    QCOMPARE(readBytes(m_file), after);
+    QCOMPARE(fileBytes(m_file), after);
     QCOMPARE(StringFormINI(section, key, QStringLiteral("DEF"), m_file), value);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files),
              QStringList{QStringLiteral("ASSISTANT.INI")});
@@ -382,12 +371,12 @@ void TestIniFile::refusesValue()
     QFETCH(QString, value);
     QFETCH(QString, inReason);
     const QByteArray before("[SCHOOL]\r\nUSER=u\r\nSEXAMNAME=x\r\n");
-    writeBytes(m_file, before);
+    QVERIFY(writeFileBytes(m_file, before));
     QString error;
     QVERIFY(!WriteProfileString(section, key, value, m_file, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(inReason), qPrintable(error));
-    QCOMPARE(readBytes(m_file), before);
+    QCOMPARE(fileBytes(m_file), before);
 }
 
 void TestIniFile::failsWithoutDamage_data()
@@ -407,18 +396,18 @@ void TestIniFile::failsWithoutDamage()
 {
     QFETCH(QString, fileName);
     QFETCH(QString, existing);
-    writeBytes(m_dir.filePath(QStringLiteral("plain")), "x");
+    QVERIFY(writeFileBytes(m_dir.filePath(QStringLiteral("plain")), "x"));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder")));
     const QByteArray before("[SCHOOL]\r\nSERVER=old\r\n");
     if (!existing.isEmpty())
-        writeBytes(m_dir.filePath(existing), before);
+        QVERIFY(writeFileBytes(m_dir.filePath(existing), before));
     QString error;
     QVERIFY(!WriteProfileString(QStringLiteral("SCHOOL"), QStringLiteral("SERVER"),
                                 QStringLiteral("new"), m_dir.filePath(fileName), &error));
     QVERIFY(!error.isEmpty());
     if (!existing.isEmpty())
-        QCOMPARE(readBytes(m_dir.filePath(existing)), before);
-    QCOMPARE(readBytes(m_dir.filePath(QStringLiteral("plain"))), QByteArray("x"));
+        QCOMPARE(fileBytes(m_dir.filePath(existing)), before);
+    QCOMPARE(fileBytes(m_dir.filePath(QStringLiteral("plain"))), QByteArray("x"));
     QDir dir(m_dir.path());
     dir.remove(QStringLiteral("plain"));
     dir.rmdir(QStringLiteral("folder"));

@@ -1,4 +1,5 @@
 #include "settings/inifile.h"
+#include "tests/support/testfiles.h"
 #include "settings/scramble.h"
 #include "settings/settings.h"
 
@@ -13,21 +14,9 @@
 #endif
 
 using namespace exam;
+using namespace exam::test;
 
 namespace {
-
-void writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // "5209" scrambled: 5 -> 3, 2 -> 4, 0 -> 2, 9 -> 7, in reverse order.
 const QByteArray FirstRunFile("[SCHOOL]\r\n"
@@ -123,7 +112,7 @@ void TestSettingsFile::firstRunWritesTheFile()
     const SettingsLoadResult result = loadSettingsFile(m_file, settings);
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(result.firstRun);
-    QCOMPARE(readBytes(m_file), FirstRunFile);
+    QCOMPARE(fileBytes(m_file), FirstRunFile);
 
     QCOMPARE(settings.ServerName, QStringLiteral("KVT5830"));
     QCOMPARE(settings.DatabaseName, QStringLiteral("junior"));
@@ -143,12 +132,12 @@ void TestSettingsFile::firstRunWritesTheFile()
     QVERIFY(second.ok);
     QVERIFY(!second.firstRun);
     QVERIFY(sameSettings(again, settings));
-    QCOMPARE(readBytes(m_file), FirstRunFile);
+    QCOMPARE(fileBytes(m_file), FirstRunFile);
 }
 
 void TestSettingsFile::firstRunWriteFailure()
 {
-    writeBytes(m_dir.filePath(QStringLiteral("plain")), "x");
+    QVERIFY(writeFileBytes(m_dir.filePath(QStringLiteral("plain")), "x"));
     Settings settings;
     const SettingsLoadResult result =
         loadSettingsFile(m_dir.filePath(QStringLiteral("plain/ASSISTANT.INI")), settings);
@@ -162,7 +151,7 @@ void TestSettingsFile::firstRunWriteFailure()
 
 void TestSettingsFile::readsEveryKey()
 {
-    writeBytes(m_file, UsedFile);
+    QVERIFY(writeFileBytes(m_file, UsedFile));
     Settings settings;
     const SettingsLoadResult result = loadSettingsFile(m_file, settings);
     QVERIFY(result.ok);
@@ -177,12 +166,12 @@ void TestSettingsFile::readsEveryKey()
     QCOMPARE(settings.ExamName, QStringLiteral("定期評量一"));
     QCOMPARE(settings.DedicatedOperator, qint16(1));
     QCOMPARE(settings.AdminPassword, QStringLiteral("b{7"));
-    QCOMPARE(readBytes(m_file), UsedFile);
+    QCOMPARE(fileBytes(m_file), UsedFile);
 }
 
 void TestSettingsFile::missingKeysGiveReadDefaults()
 {
-    writeBytes(m_file, "[SCHOOL]\r\n");
+    QVERIFY(writeFileBytes(m_file, "[SCHOOL]\r\n"));
     Settings settings;
     const SettingsLoadResult result = loadSettingsFile(m_file, settings);
     QVERIFY(result.ok);
@@ -197,7 +186,7 @@ void TestSettingsFile::missingKeysGiveReadDefaults()
     QCOMPARE(settings.ExamName, QString());
     QCOMPARE(settings.DedicatedOperator, qint16(0));
     QCOMPARE(settings.AdminPassword, QStringLiteral("5209"));
-    QCOMPARE(readBytes(m_file), QByteArray("[SCHOOL]\r\n"));
+    QCOMPARE(fileBytes(m_file), QByteArray("[SCHOOL]\r\n"));
 }
 
 void TestSettingsFile::missingKeyDefaults_data()
@@ -222,7 +211,7 @@ void TestSettingsFile::missingKeyDefaults()
     QFETCH(QString, server);
     QFETCH(QString, admin);
     QFETCH(QString, password);
-    writeBytes(m_file, withoutLine(UsedFile, removed));
+    QVERIFY(writeFileBytes(m_file, withoutLine(UsedFile, removed)));
     Settings settings;
     QVERIFY(loadSettingsFile(m_file, settings).ok);
     QCOMPARE(settings.ServerName, server);
@@ -252,7 +241,7 @@ void TestSettingsFile::dedicatedOperator()
 {
     QFETCH(QByteArray, line);
     QFETCH(int, expected);
-    writeBytes(m_file, "[SCHOOL]\r\n" + line + "\r\n");
+    QVERIFY(writeFileBytes(m_file, "[SCHOOL]\r\n" + line + "\r\n"));
     Settings settings;
     QVERIFY(loadSettingsFile(m_file, settings).ok);
     QCOMPARE(int(settings.DedicatedOperator), expected);
@@ -260,7 +249,7 @@ void TestSettingsFile::dedicatedOperator()
 
 void TestSettingsFile::saveKeepsEverythingElse()
 {
-    writeBytes(m_file, UsedFile);
+    QVERIFY(writeFileBytes(m_file, UsedFile));
     Settings settings;
     QVERIFY(loadSettingsFile(m_file, settings).ok);
     settings.SchoolYear = QStringLiteral("96");
@@ -272,7 +261,7 @@ void TestSettingsFile::saveKeepsEverythingElse()
     QVERIFY2(saveSettingsFile(m_file, settings, &error), qPrintable(error));
 
     // Only the values change; ADMSYSTYPE goes back to 3; nothing else moves.
-    QCOMPARE(readBytes(m_file), QByteArray("; edited by hand\r\n"
+    QCOMPARE(fileBytes(m_file), QByteArray("; edited by hand\r\n"
                                            "[PRINT]\r\n"
                                            "COPIES=2\r\n"
                                            "\r\n"
@@ -308,7 +297,7 @@ void TestSettingsFile::saveCreatesAMissingFile()
     settings.ExamNo = QStringLiteral("0");
     settings.AdminPassword = QStringLiteral("5209");
     QVERIFY(saveSettingsFile(m_file, settings));
-    QCOMPARE(readBytes(m_file), FirstRunFile);
+    QCOMPARE(fileBytes(m_file), FirstRunFile);
 }
 
 void TestSettingsFile::savedPasswordsReadBack_data()
@@ -333,7 +322,7 @@ void TestSettingsFile::savedPasswordsReadBack()
     QVERIFY(loadSettingsFile(m_file, again).ok);
     QCOMPARE(again.DbPassword, password);
     QCOMPARE(again.AdminPassword, password);
-    QVERIFY(!readBytes(m_file).contains("ADMPASSWD=" + password.toUtf8() + "\r\n") ||
+    QVERIFY(!fileBytes(m_file).contains("ADMPASSWD=" + password.toUtf8() + "\r\n") ||
             password.isEmpty());
 }
 
@@ -378,7 +367,7 @@ void TestSettingsFile::unusualFiles()
         while (large.size() < (1 << 20) - 100)
             large += "; padding padding padding padding padding padding padding padding\r\n";
         large += "USER=" + QByteArray(200, 'u') + "\r\nDATABASENAME=late\r\n";
-        writeBytes(m_file, large);
+        QVERIFY(writeFileBytes(m_file, large));
     }
     auto cleanUp = qScopeGuard([&] {
         if (!QFile::remove(m_file))
@@ -404,7 +393,7 @@ void TestSettingsFile::unusualFiles()
     else if (kind == QLatin1String("pipe"))
         QVERIFY(!after.isFile() && after.exists());
     else
-        QCOMPARE(readBytes(m_file), large);
+        QCOMPARE(fileBytes(m_file), large);
 }
 
 void TestSettingsFile::saveFailureKeepsTheOldFile_data()
@@ -429,7 +418,7 @@ void TestSettingsFile::saveFailureKeepsTheOldFile()
     QFETCH(QString, examName);
     QFETCH(QString, inReason);
     const QString path = m_dir.filePath(fileName);
-    writeBytes(path, UsedFile);
+    QVERIFY(writeFileBytes(path, UsedFile));
     Settings settings;
     QVERIFY(loadSettingsFile(path, settings).ok);
     settings.SchoolYear = QStringLiteral("99");
@@ -439,7 +428,7 @@ void TestSettingsFile::saveFailureKeepsTheOldFile()
     QVERIFY(!saveSettingsFile(path, settings, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(inReason), qPrintable(error));
-    QCOMPARE(readBytes(path), UsedFile);
+    QCOMPARE(fileBytes(path), UsedFile);
     QVERIFY(sameSettings(settings, kept));
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{fileName});
     QFile::remove(path);

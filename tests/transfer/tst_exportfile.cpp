@@ -1,5 +1,6 @@
 // The score export to the term's CSV file, against an SQLite marking database.
 #include "db/session.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testsupport.h"
 #include "transfer/texts.h"
 #include "transfer/transfers.h"
@@ -42,8 +43,7 @@ struct Fixture
     }
     QByteArray file(const QString &name = QStringLiteral("09411.csv")) const
     {
-        QFile f(filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        return fileBytes(filePath(name));
     }
     void writeFile(const QByteArray &content)
     {
