@@ -49,10 +49,7 @@ struct Case
     void addRosterRow(const QVariant &sid, const QVariant &sub, const QString &cls,
                       const QVariant &score2, const QVariant &abs)
     {
-        QVERIFY(marking.exec(QStringLiteral("insert into periodical1(sid,class,seat,examno,namec,"
-                                            "sub,tchno,gro,examsnot,score2,abs,upload) "
-                                            "values(?,?,'01',?,'某生',?,'T01','00','0',?,?,1)"),
-                             {sid, cls, cls + QStringLiteral("01"), sub, score2, abs}));
+        QVERIFY(exam::test::addRosterRow(marking, sid, sub, cls, QStringLiteral("01"), score2, abs));
     }
 };
 

@@ -36,6 +36,19 @@ bool execOn(QSqlDatabase db, const QString &sql, const QVariantList &values)
     return true;
 }
 
+
+void setUpPgAdminConnection(QSqlDatabase &db, const QString &database)
+{
+    Settings s;
+    s.ServerName = qEnvironmentVariable("EXAM_TEST_PG_DSN");
+    s.DbUser = qEnvironmentVariable("EXAM_TEST_PG_USER");
+    s.DbPassword = qEnvironmentVariable("EXAM_TEST_PG_PASSWORD");
+    s.DatabaseName = database;
+    setUpOdbcConnection(db, schoolConnectionFor(s));
+}
+
+} // namespace
+
 QVector<QStringList> rowsOn(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
     QVector<QStringList> result;
@@ -62,18 +75,6 @@ QVector<QStringList> rowsOn(QSqlDatabase db, const QString &sql, const QVariantL
     }
     return result;
 }
-
-void setUpPgAdminConnection(QSqlDatabase &db, const QString &database)
-{
-    Settings s;
-    s.ServerName = qEnvironmentVariable("EXAM_TEST_PG_DSN");
-    s.DbUser = qEnvironmentVariable("EXAM_TEST_PG_USER");
-    s.DbPassword = qEnvironmentVariable("EXAM_TEST_PG_PASSWORD");
-    s.DatabaseName = database;
-    setUpOdbcConnection(db, schoolConnectionFor(s));
-}
-
-} // namespace
 
 QString schoolKindName(SchoolKind kind)
 {
@@ -343,6 +344,17 @@ QStringList withoutRefusedDetail(const QStringList &texts)
     for (const QString &text : texts)
         result.append(withoutRefusedDetail(text));
     return result;
+}
+
+bool addRosterRow(MarkingFolder &marking, const QVariant &sid, const QVariant &sub,
+                  const QString &cls, const QString &seat, const QVariant &score2,
+                  const QVariant &abs, const QVariant &upload, const QString &table)
+{
+    return marking.exec(QStringLiteral("insert into ") + table +
+                            QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,examsnot,"
+                                           "score2,abs,upload) "
+                                           "values(?,?,?,?,'某生',?,'T01','00','0',?,?,?)"),
+                        {sid, cls, seat, cls + seat, sub, score2, abs, upload});
 }
 
 } // namespace exam::test

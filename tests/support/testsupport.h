@@ -73,6 +73,15 @@ private:
     bool m_ok = false;
 };
 
+// All rows of a query on `db` as text lists (Null as "<null>"); empty after a warning on error.
+QVector<QStringList> rowsOn(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
+
+// Inserts one roster row (examno: class and seat) into `table` of exam.mdb.
+bool addRosterRow(MarkingFolder &marking, const QVariant &sid, const QVariant &sub,
+                  const QString &cls, const QString &seat, const QVariant &score2,
+                  const QVariant &abs, const QVariant &upload = 1,
+                  const QString &table = QStringLiteral("periodical1"));
+
 // A session connected to both databases as start-up leaves it (SchoolNo read, exam.mdb open).
 // Term defaults: SchoolYear "94", Semester "1", ExamNo "1", ExamName "定期評量一".
 std::unique_ptr<Session> openSession(const SchoolDb &school, const MarkingFolder &marking);

@@ -12,6 +12,7 @@
 
 using namespace exam;
 using namespace exam::devdata;
+using exam::test::rowsOn;
 
 namespace {
 
@@ -46,42 +47,16 @@ private:
     bool m_ok = false;
 };
 
-QVector<QStringList> rows(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
-{
-    QVector<QStringList> result;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        qWarning().noquote() << sql << query.lastError().text();
-        return result;
-    }
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec()) {
-        qWarning().noquote() << sql << query.lastError().text();
-        return result;
-    }
-    while (query.next()) {
-        QStringList row;
-        for (int i = 0; i < query.record().count(); ++i) {
-            const QVariant v = query.value(i);
-            row << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-        }
-        result << row;
-    }
-    return result;
-}
-
 int count(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {
-    const auto result = rows(db, sql, values);
+    const auto result = rowsOn(db, sql, values);
     return result.isEmpty() ? -1 : result.first().value(0).toInt();
 }
 
 QStringList column(QSqlDatabase db, const QString &sql, const QVariantList &values = {})
 {
     QStringList result;
-    for (const QStringList &row : rows(db, sql, values))
+    for (const QStringList &row : rowsOn(db, sql, values))
         result << row.value(0);
     return result;
 }
@@ -151,7 +126,7 @@ QVector<QStringList> dump(QSqlDatabase db)
         QStringLiteral("per_niegen")};
     for (const QString &table : tables) {
         all << QStringList{table};
-        all += rows(db, QStringLiteral("select * from ") + table);
+        all += rowsOn(db, QStringLiteral("select * from ") + table);
     }
     return all;
 }
@@ -326,7 +301,7 @@ void TestGenerator::studentCodesOfTheTerm()
     // The exam numbers a student import would form are all different.
     QStringList examNumbers;
     const auto students =
-        rows(db,
+        rowsOn(db,
              QStringLiteral("select year, year11, year12, year21, year22, year31, year32 from "
                             "student where schno=? and ") +
                  enrolledFilter,
@@ -480,11 +455,11 @@ void TestGenerator::loginAccounts()
     QVERIFY(school.isValid());
     QVERIFY(generateSchool(school.db(), smallSchool(), m_term, 5));
     const auto accounts =
-        rows(school.db(), QStringLiteral("select saccount, spasswd from basnet order by saccount"));
+        rowsOn(school.db(), QStringLiteral("select saccount, spasswd from basnet order by saccount"));
     QVERIFY(accounts.contains(QStringList{QStringLiteral("admin"), QStringLiteral("1234")}));
     QVERIFY(accounts.contains(QStringList{QStringLiteral("exam"), QStringLiteral("EXAM99  ")}));
     QVERIFY(accounts.contains(QStringList{QStringLiteral("guest"), QStringLiteral("<null>")}));
-    const auto schools = rows(school.db(), QStringLiteral("select schno, schname from basbas"));
+    const auto schools = rowsOn(school.db(), QStringLiteral("select schno, schname from basbas"));
     QCOMPARE(schools, (QVector<QStringList>{{m_term.schoolNo, m_term.schoolName}}));
 }
 
@@ -617,10 +592,10 @@ void TestGenerator::throughOdbc()
     const QString students = QStringLiteral(
         "select stdno, year, name, year11, year12, year21, year22, year31, year32, schno, del "
         "from student order by schno, stdno");
-    QCOMPARE(fixture->rows(students), rows(reference.db(), students));
+    QCOMPARE(fixture->rows(students), rowsOn(reference.db(), students));
     const QString accounts =
         QStringLiteral("select saccount, spasswd from basnet order by saccount");
-    QCOMPARE(fixture->rows(accounts), rows(reference.db(), accounts));
+    QCOMPARE(fixture->rows(accounts), rowsOn(reference.db(), accounts));
 }
 
 QTEST_GUILESS_MAIN(TestGenerator)

@@ -45,11 +45,7 @@ struct Fixture
                       const QString &seat, const QVariant &score2, const QVariant &abs,
                       const QVariant &upload, const QString &table = QStringLiteral("periodical1"))
     {
-        QVERIFY(marking.exec(QStringLiteral("insert into ") + table +
-                                 QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,"
-                                                "examsnot,score2,abs,upload) "
-                                                "values(?,?,?,?,'某生',?,'T01','00','0',?,?,?)"),
-                             {sid, cls, seat, cls + seat, sub, score2, abs, upload}));
+        QVERIFY(exam::test::addRosterRow(marking, sid, sub, cls, seat, score2, abs, upload, table));
     }
     void addRecord(const QString &stdno, const QString &subno,
                    const QString &seyear = QStringLiteral("094"),
