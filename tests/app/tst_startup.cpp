@@ -51,25 +51,13 @@ struct Program
     }
 };
 
-Settings termSettings(const Settings &connection, const QString &examNo = QStringLiteral("1"))
-{
-    Settings s = connection;
-    s.SchoolYear = QStringLiteral("94");
-    s.Semester = QStringLiteral("1");
-    s.ExamNo = examNo;
-    s.ExamName =
-        examNo == QLatin1String("0") ? QStringLiteral("不啟用") : QStringLiteral("定期評量一");
-    s.AdminPassword = QStringLiteral("5209");
-    return s;
-}
-
 Settings unreachableSettings()
 {
     Settings s;
     s.ServerName = NoSuchSource;
     s.DatabaseName = QStringLiteral("junior");
     s.DbUser = QStringLiteral("kvt5830");
-    return termSettings(s);
+    return withTestTerm(s);
 }
 
 ScriptedDialogs::Action logIn(const QString &user, const QString &password)
@@ -262,7 +250,7 @@ private slots:
             if (!db)
                 EXAM_SET_UP_FAILED(schoolKindFromName(kind),
                                    QStringLiteral("school database not available"));
-            settings = termSettings(db->connectionSettings());
+            settings = withTestTerm(db->connectionSettings());
             if (reason == QLatin1String("password"))
                 settings.DbPassword += QStringLiteral("wrong");
             else
@@ -294,7 +282,7 @@ private slots:
             EXAM_SET_UP_FAILED(schoolKindFromName(school),
                                QStringLiteral("school database not available"));
         MarkingFolder marking;
-        const Settings right = termSettings(db->connectionSettings());
+        const Settings right = withTestTerm(db->connectionSettings());
         Settings wrong = right;
         wrong.ServerName = NoSuchSource;
         QVERIFY(writeSettings(marking.path(), wrong));
@@ -359,7 +347,7 @@ private slots:
         if (!db)
             EXAM_SET_UP_FAILED(SchoolKind::Sqlite, QStringLiteral("school database not available"));
         MarkingFolder marking;
-        QVERIFY(writeSettings(marking.path(), termSettings(db->connectionSettings())));
+        QVERIFY(writeSettings(marking.path(), withTestTerm(db->connectionSettings())));
         Program p(marking.path());
         p.dialogs.queue([&](QDialog &dialog) {
             if (way == QLatin1String("close")) {
@@ -393,7 +381,7 @@ private slots:
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("this is no database at all");
         junk.close();
-        QVERIFY(writeSettings(dir.path(), termSettings(db->connectionSettings())));
+        QVERIFY(writeSettings(dir.path(), withTestTerm(db->connectionSettings())));
 
         Program p(dir.path());
         QVERIFY(!p.window->Form_Load());
@@ -414,7 +402,7 @@ private slots:
             EXAM_SET_UP_FAILED(SchoolKind::Sqlite, QStringLiteral("school database not available"));
         MarkingFolder marking;
         QVERIFY(writeSettings(marking.path(),
-                              termSettings(db->connectionSettings(), QStringLiteral("0"))));
+                              withTestTerm(db->connectionSettings(), QStringLiteral("0"))));
         Program p(marking.path());
         p.dialogs.queue(logIn(QStringLiteral("admin"), QStringLiteral("SECRET")));
         QVERIFY(p.window->Form_Load());

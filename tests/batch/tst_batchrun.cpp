@@ -131,12 +131,7 @@ std::unique_ptr<Term> makeTerm(const QString &kindName, QString *whyNot)
         *whyNot = QStringLiteral("cannot fill the school database");
         return nullptr;
     }
-    term->settings = school.connectionSettings();
-    term->settings.SchoolYear = QStringLiteral("94");
-    term->settings.Semester = QStringLiteral("1");
-    term->settings.ExamNo = QStringLiteral("1");
-    term->settings.ExamName = QStringLiteral("定期評量一");
-    term->settings.AdminPassword = QStringLiteral("5209");
+    term->settings = withTestTerm(school.connectionSettings());
     if (!term->writeSettings()) {
         *whyNot = QStringLiteral("cannot write ASSISTANT.INI");
         return nullptr;

@@ -85,12 +85,7 @@ inline bool fillTerm(SchoolDb &school, MarkingFolder &marking, int students)
     }
     ok = ok && school.db().commit() && marking.db().commit();
 
-    Settings settings = school.connectionSettings();
-    settings.SchoolYear = QStringLiteral("94");
-    settings.Semester = QStringLiteral("1");
-    settings.ExamNo = QStringLiteral("1");
-    settings.ExamName = QStringLiteral("定期評量一");
-    settings.AdminPassword = QStringLiteral("5209");
+    const Settings settings = withTestTerm(school.connectionSettings());
     return ok && saveSettingsFile(marking.path() + QStringLiteral("/ASSISTANT.INI"), settings);
 }
 

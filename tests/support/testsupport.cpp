@@ -266,11 +266,7 @@ std::unique_ptr<Session> openSession(const SchoolDb &school, const MarkingFolder
     auto session = std::make_unique<Session>();
     static_cast<Settings &>(*session) = school.connectionSettings();
     session->AppPath = marking.path();
-    session->SchoolYear = QStringLiteral("94");
-    session->Semester = QStringLiteral("1");
-    session->ExamNo = QStringLiteral("1");
-    session->ExamName = QStringLiteral("定期評量一");
-    session->AdminPassword = QStringLiteral("5209");
+    static_cast<Settings &>(*session) = withTestTerm(*session);
     session->fillExamNames();
     session->buildSchoolConnString();
     session->LoadSchoolNumber();
@@ -344,6 +340,18 @@ QStringList withoutRefusedDetail(const QStringList &texts)
     for (const QString &text : texts)
         result.append(withoutRefusedDetail(text));
     return result;
+}
+
+Settings withTestTerm(const Settings &connection, const QString &examNo)
+{
+    Settings s = connection;
+    s.SchoolYear = QStringLiteral("94");
+    s.Semester = QStringLiteral("1");
+    s.ExamNo = examNo;
+    s.ExamName =
+        examNo == QLatin1String("0") ? QStringLiteral("不啟用") : QStringLiteral("定期評量一");
+    s.AdminPassword = QStringLiteral("5209");
+    return s;
 }
 
 bool addRosterRow(MarkingFolder &marking, const QVariant &sid, const QVariant &sub,
