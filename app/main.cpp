@@ -1,6 +1,6 @@
 // The exam assistant: moves data between the school database and the marking database.
 #include "app/dialogrunner.h"
-#include "app/mainfrm.h"
+#include "app/mainwindow.h"
 #include "app/messagebox.h"
 #include "app/screenshots.h"
 #include "app/windowhelpers.h"

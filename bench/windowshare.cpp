@@ -1,7 +1,7 @@
 #include "bench/windowshare.h"
 
 #include "app/dialogrunner.h"
-#include "app/mainfrm.h"
+#include "app/mainwindow.h"
 #include "app/messagebox.h"
 #include "app/windowui.h"
 #include "batch/consoleui.h"

@@ -1,5 +1,5 @@
 // The About box: its texts, the system-information button and the web-site button.
-#include "app/frmabout.h"
+#include "app/aboutdialog.h"
 #include "tests/app/guitestsupport.h"
 #include "transfer/texts.h"
 #include "transfer/transferui.h"

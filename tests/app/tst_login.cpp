@@ -1,5 +1,5 @@
 // The login dialog against the account table of a real school database.
-#include "app/frmlogin2.h"
+#include "app/logindialog.h"
 #include "db/session.h"
 #include "tests/app/guitestsupport.h"
 #include "tests/support/testsupport.h"

@@ -1,6 +1,6 @@
 // The main window without databases: its menus, their labels and locks, the handlers, and
 // closing while a transfer runs.
-#include "app/mainfrm.h"
+#include "app/mainwindow.h"
 #include "app/windowui.h"
 #include "db/session.h"
 #include "tests/app/guitestsupport.h"

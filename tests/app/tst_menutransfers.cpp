@@ -1,6 +1,6 @@
 // The menus of a logged-in main window start the transfers, which show their progress and their
 // final message on the window and leave it unlocked.
-#include "app/mainfrm.h"
+#include "app/mainwindow.h"
 #include "db/session.h"
 #include "tests/app/guitestsupport.h"
 #include "tests/support/testsupport.h"

@@ -1,6 +1,6 @@
 // The parameter settings dialog: what it shows, what saving writes, abandoning, the start-up
 // mode, and a settings file that cannot be written.
-#include "app/frmpara.h"
+#include "app/settingsdialog.h"
 #include "db/session.h"
 #include "tests/app/guitestsupport.h"
 #include "transfer/texts.h"

@@ -1,6 +1,6 @@
 // Start-up of the program against real databases: the marking database check, the settings
 // file, the connection dialogue, opening the marking database, the login and the menus.
-#include "app/mainfrm.h"
+#include "app/mainwindow.h"
 #include "db/session.h"
 #include "tests/app/guitestsupport.h"
 #include "tests/support/testsupport.h"

@@ -1,9 +1,9 @@
 // What the user sees of every window: Chinese texts on Qt's own controls, the clock, a readable
 // progress display while a run has the window disabled, where the dialogs open, Enter on a
 // focused button and the pointer while a box waits.
-#include "app/frmlogin2.h"
-#include "app/frmpara.h"
-#include "app/mainfrm.h"
+#include "app/logindialog.h"
+#include "app/mainwindow.h"
+#include "app/settingsdialog.h"
 #include "app/statuspanels.h"
 #include "app/windowhelpers.h"
 #include "app/windowui.h"

@@ -1,4 +1,4 @@
-#include "app/frmpara.h"
+#include "app/settingsdialog.h"
 
 #include "app/apptitle.h"
 #include "app/messagebox.h"

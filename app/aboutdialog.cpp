@@ -1,4 +1,4 @@
-#include "app/frmabout.h"
+#include "app/aboutdialog.h"
 
 #include "app/apptitle.h"
 #include "app/artwork.h"

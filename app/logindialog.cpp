@@ -1,4 +1,4 @@
-#include "app/frmlogin2.h"
+#include "app/logindialog.h"
 
 #include "app/messagebox.h"
 #include "app/windowhelpers.h"
