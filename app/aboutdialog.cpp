@@ -53,80 +53,81 @@ QString machineValue(const QString &key, const QString &name)
 
 } // namespace
 
-frmAbout::frmAbout(MessageBoxes &messages, QWidget *parent)
+AboutDialog::AboutDialog(MessageBoxes &messages, QWidget *parent)
     : QDialog(parent),
-      m_messages(messages), m_sysInfoPrograms{QStringLiteral("hardinfo"),
-                                              QStringLiteral("hardinfo2"),
-                                              QStringLiteral("gnome-system-monitor"),
-                                              QStringLiteral("kinfocenter")}
+      m_messages(messages), m_systemInfoPrograms{QStringLiteral("hardinfo"),
+                                                 QStringLiteral("hardinfo2"),
+                                                 QStringLiteral("gnome-system-monitor"),
+                                                 QStringLiteral("kinfocenter")}
 {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(QStringLiteral("aboutDialog"));
     setModal(true);
 
-    picIcon = new QLabel(this);
-    picIcon->setObjectName(QStringLiteral("picIcon"));
-    picIcon->setPixmap(answerSheetPicture(64));
-    picIcon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    pictureLabel = new QLabel(this);
+    pictureLabel->setObjectName(QStringLiteral("pictureLabel"));
+    pictureLabel->setPixmap(answerSheetPicture(64));
+    pictureLabel->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
 
-    lblTitle = label(this, QStringLiteral("lblTitle"), QString());
-    QFont titleFont = lblTitle->font();
+    titleLabel = label(this, QStringLiteral("titleLabel"), QString());
+    QFont titleFont = titleLabel->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
     titleFont.setBold(true);
-    lblTitle->setFont(titleFont);
-    lblVersion = label(this, QStringLiteral("lblVersion"), QString());
-    lblDescription = label(this, QStringLiteral("lblDescription"),
-                           QStringLiteral("電腦閱卷系統的資料轉換工具: 從校務行政資料庫匯入班級、"
-                                          "學生、科目、教師及考試科目資料, 產生考試名單, "
-                                          "並將閱卷成績匯出至校務行政資料庫或檔案。"));
-    lblDescription->setWordWrap(true);
+    titleLabel->setFont(titleFont);
+    versionLabel = label(this, QStringLiteral("versionLabel"), QString());
+    descriptionLabel = label(this, QStringLiteral("descriptionLabel"),
+                             QStringLiteral("電腦閱卷系統的資料轉換工具: 從校務行政資料庫匯入班級、"
+                                            "學生、科目、教師及考試科目資料, 產生考試名單, "
+                                            "並將閱卷成績匯出至校務行政資料庫或檔案。"));
+    descriptionLabel->setWordWrap(true);
 
-    Label1 = label(this, QStringLiteral("Label1"), QString());
-    Label1->setWordWrap(true);
-    Label2 = label(this, QStringLiteral("Label2"), QString());
-    Label3 = label(this, QStringLiteral("Label3"), QString());
-    Label4 = label(this, QStringLiteral("Label4"), QStringLiteral("客服網站:"));
-    Label5 = label(this, QStringLiteral("Label5"), QString());
-    Label5->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statementLabel = label(this, QStringLiteral("statementLabel"), QString());
+    statementLabel->setWordWrap(true);
+    emailLabel = label(this, QStringLiteral("emailLabel"), QString());
+    phoneLabel = label(this, QStringLiteral("phoneLabel"), QString());
+    siteHeadingLabel = label(this, QStringLiteral("siteHeadingLabel"), QStringLiteral("客服網站:"));
+    siteLabel = label(this, QStringLiteral("siteLabel"), QString());
+    siteLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
-    lblDisclaimer = label(this, QStringLiteral("lblDisclaimer"),
-                          QStringLiteral("注意: 匯入會取代閱卷資料庫中的原有資料, "
-                                         "執行前請先備份 exam.mdb。"));
-    lblDisclaimer->setWordWrap(true);
+    disclaimerLabel = label(this, QStringLiteral("disclaimerLabel"),
+                            QStringLiteral("注意: 匯入會取代閱卷資料庫中的原有資料, "
+                                           "執行前請先備份 exam.mdb。"));
+    disclaimerLabel->setWordWrap(true);
 
-    cmdOK = button(this, QStringLiteral("cmdOK"), QStringLiteral("確定"));
-    cmdOK->setDefault(true);
-    cmdSysInfo = button(this, QStringLiteral("cmdSysInfo"), QStringLiteral("系統資訊(&S)..."));
-    Command1 = button(this, QStringLiteral("Command1"), QStringLiteral("客服網站"));
+    okButton = button(this, QStringLiteral("okButton"), QStringLiteral("確定"));
+    okButton->setDefault(true);
+    systemInfoButton =
+        button(this, QStringLiteral("systemInfoButton"), QStringLiteral("系統資訊(&S)..."));
+    siteButton = button(this, QStringLiteral("siteButton"), QStringLiteral("客服網站"));
 
     auto *text = new QVBoxLayout;
-    text->addWidget(lblTitle);
-    text->addWidget(lblVersion);
+    text->addWidget(titleLabel);
+    text->addWidget(versionLabel);
     text->addSpacing(6);
-    text->addWidget(lblDescription);
+    text->addWidget(descriptionLabel);
     text->addSpacing(6);
-    text->addWidget(Label1);
-    text->addWidget(Label2);
-    text->addWidget(Label3);
+    text->addWidget(statementLabel);
+    text->addWidget(emailLabel);
+    text->addWidget(phoneLabel);
     auto *web = new QHBoxLayout;
-    web->addWidget(Label4);
-    web->addWidget(Label5);
+    web->addWidget(siteHeadingLabel);
+    web->addWidget(siteLabel);
     web->addStretch();
     text->addLayout(web);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(picIcon);
+    top->addWidget(pictureLabel);
     top->addSpacing(10);
     top->addLayout(text, 1);
 
     auto *buttons = new QVBoxLayout;
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdSysInfo);
-    buttons->addWidget(Command1);
+    buttons->addWidget(okButton);
+    buttons->addWidget(systemInfoButton);
+    buttons->addWidget(siteButton);
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(lblDisclaimer, 1);
+    bottom->addWidget(disclaimerLabel, 1);
     bottom->addSpacing(10);
     bottom->addLayout(buttons);
 
@@ -136,16 +137,15 @@ frmAbout::frmAbout(MessageBoxes &messages, QWidget *parent)
     layout->addLayout(bottom);
     setMinimumWidth(460);
 
-    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::StartSysInfo);
-    connect(Command1, &QPushButton::clicked, this, &frmAbout::Command1_Click);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(systemInfoButton, &QPushButton::clicked, this, &AboutDialog::showSystemInfo);
+    connect(siteButton, &QPushButton::clicked, this, &AboutDialog::openSite);
 
     pressFocusedButtonOnEnter(this);
     setContacts(ServiceContacts::builtIn());
-    // Form_Load
     setWindowTitle(QStringLiteral("關於 ") + appTitle());
-    lblVersion->setText(QStringLiteral("版本 ") + versionText());
-    lblTitle->setText(appTitle());
+    versionLabel->setText(QStringLiteral("版本 ") + versionText());
+    titleLabel->setText(appTitle());
 }
 
 ServiceContacts ServiceContacts::builtIn()
@@ -154,7 +154,7 @@ ServiceContacts ServiceContacts::builtIn()
             QString::fromUtf8(EXAM_SERVICE_PHONE), QString::fromUtf8(EXAM_SERVICE_SITE)};
 }
 
-void frmAbout::setContacts(const ServiceContacts &contacts)
+void AboutDialog::setContacts(const ServiceContacts &contacts)
 {
     // Nothing invented: a line shows only what the build was given.
     auto show = [](QLabel *line, const QString &heading, const QString &value) {
@@ -162,22 +162,22 @@ void frmAbout::setContacts(const ServiceContacts &contacts)
         line->setText(text.isEmpty() ? QString() : heading + text);
         line->setVisible(!text.isEmpty());
     };
-    show(Label1, QString(), contacts.statement);
-    show(Label2, QStringLiteral("電子郵件: "), contacts.email);
-    show(Label3, QStringLiteral("客服電話: "), contacts.phone);
-    show(Label5, QString(), contacts.site);
+    show(statementLabel, QString(), contacts.statement);
+    show(emailLabel, QStringLiteral("電子郵件: "), contacts.email);
+    show(phoneLabel, QStringLiteral("客服電話: "), contacts.phone);
+    show(siteLabel, QString(), contacts.site);
     const bool site = !contacts.site.trimmed().isEmpty();
-    Label4->setVisible(site);
-    Command1->setVisible(site);
+    siteHeadingLabel->setVisible(site);
+    siteButton->setVisible(site);
 }
 
-void frmAbout::StartSysInfo()
+void AboutDialog::showSystemInfo()
 {
     if (!startSystemInfoTool())
         m_messages.show(this, texts::NoSystemInformation, MbInformation, appTitle());
 }
 
-bool frmAbout::startSystemInfoTool()
+bool AboutDialog::startSystemInfoTool()
 {
 #ifdef Q_OS_WIN
     const QString direct = machineValue(QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"),
@@ -191,7 +191,7 @@ bool frmAbout::startSystemInfoTool()
         return QProcess::startDetached(program, {});
     return false;
 #else
-    for (const QString &name : std::as_const(m_sysInfoPrograms)) {
+    for (const QString &name : std::as_const(m_systemInfoPrograms)) {
         const QString program = QStandardPaths::findExecutable(name);
         if (!program.isEmpty() && QProcess::startDetached(program, {}))
             return true;
@@ -200,9 +200,9 @@ bool frmAbout::startSystemInfoTool()
 #endif
 }
 
-void frmAbout::Command1_Click()
+void AboutDialog::openSite()
 {
-    QDesktopServices::openUrl(QUrl(Label5->text()));
+    QDesktopServices::openUrl(QUrl(siteLabel->text()));
 }
 
 } // namespace exam::gui

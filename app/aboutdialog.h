@@ -14,52 +14,52 @@ class MessageBoxes;
 // The service contacts of the About box; an empty one is not shown.
 struct ServiceContacts
 {
-    QString statement; // Label1
-    QString email;     // Label2
-    QString phone;     // Label3
-    QString site;      // Label5, with its heading and the site button
+    QString statement;
+    QString email;
+    QString phone;
+    QString site; // with its heading and the site button
 
     // The contacts the program was built with (EXAM_SERVICE_* in CMake); empty by default.
     static ServiceContacts builtIn();
 };
 
-class frmAbout : public QDialog
+class AboutDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit frmAbout(MessageBoxes &messages, QWidget *parent = nullptr);
+    explicit AboutDialog(MessageBoxes &messages, QWidget *parent = nullptr);
 
     // Shows `contacts`, hiding the lines (and the site button) that are empty.
     void setContacts(const ServiceContacts &contacts);
 
     // Starts the system's information tool, or says that there is none.
-    void StartSysInfo();
+    void showSystemInfo();
 
     // Programs tried in turn, by name on the search path (not on Windows, where the registry
     // says where the tool is).
-    QStringList systemInfoPrograms() const { return m_sysInfoPrograms; }
-    void setSystemInfoPrograms(const QStringList &programs) { m_sysInfoPrograms = programs; }
+    QStringList systemInfoPrograms() const { return m_systemInfoPrograms; }
+    void setSystemInfoPrograms(const QStringList &programs) { m_systemInfoPrograms = programs; }
 
-    QLabel *picIcon = nullptr;
-    QLabel *lblTitle = nullptr;
-    QLabel *lblVersion = nullptr;
-    QLabel *lblDescription = nullptr;
-    QLabel *lblDisclaimer = nullptr;
-    QLabel *Label1 = nullptr; // service statement
-    QLabel *Label2 = nullptr; // e-mail
-    QLabel *Label3 = nullptr; // telephone
-    QLabel *Label4 = nullptr; // heading of the web address
-    QLabel *Label5 = nullptr; // web address
-    QPushButton *cmdOK = nullptr;
-    QPushButton *cmdSysInfo = nullptr;
-    QPushButton *Command1 = nullptr;
+    QLabel *pictureLabel = nullptr;
+    QLabel *titleLabel = nullptr;
+    QLabel *versionLabel = nullptr;
+    QLabel *descriptionLabel = nullptr;
+    QLabel *disclaimerLabel = nullptr;
+    QLabel *statementLabel = nullptr; // service statement
+    QLabel *emailLabel = nullptr;
+    QLabel *phoneLabel = nullptr;
+    QLabel *siteHeadingLabel = nullptr; // 客服網站:
+    QLabel *siteLabel = nullptr;        // the service web address
+    QPushButton *okButton = nullptr;
+    QPushButton *systemInfoButton = nullptr;
+    QPushButton *siteButton = nullptr;
 
 private:
     bool startSystemInfoTool();
-    void Command1_Click();
+    void openSite();
 
     MessageBoxes &m_messages;
-    QStringList m_sysInfoPrograms;
+    QStringList m_systemInfoPrograms;
 };
 
 } // namespace exam::gui

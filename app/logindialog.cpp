@@ -14,85 +14,85 @@
 
 namespace exam::gui {
 
-frmLogin2::frmLogin2(Session *session, MessageBoxes &messages, QWidget *parent)
+LoginDialog::LoginDialog(Session *session, MessageBoxes &messages, QWidget *parent)
     : QDialog(parent), m_messages(messages)
 {
-    setObjectName(QStringLiteral("frmLogin2"));
+    setObjectName(QStringLiteral("loginDialog"));
     setWindowTitle(texts::LoginTitle);
     setModal(true);
 
-    txtUserName = new QLineEdit(this);
-    txtUserName->setObjectName(QStringLiteral("txtUserName"));
-    txtPassword = new QLineEdit(this);
-    txtPassword->setObjectName(QStringLiteral("txtPassword"));
-    txtPassword->setEchoMode(QLineEdit::Password);
+    userNameEdit = new QLineEdit(this);
+    userNameEdit->setObjectName(QStringLiteral("userNameEdit"));
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
     // The mask character of the password field.
-    txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    passwordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
 
-    lblLabels[0] = new QLabel(QStringLiteral("使用者名稱(&U):"), this);
-    lblLabels[0]->setObjectName(QStringLiteral("lblLabels_0"));
-    lblLabels[0]->setBuddy(txtUserName);
-    lblLabels[1] = new QLabel(QStringLiteral("密碼(&P):"), this);
-    lblLabels[1]->setObjectName(QStringLiteral("lblLabels_1"));
-    lblLabels[1]->setBuddy(txtPassword);
+    userNameLabel = new QLabel(QStringLiteral("使用者名稱(&U):"), this);
+    userNameLabel->setObjectName(QStringLiteral("userNameLabel"));
+    userNameLabel->setBuddy(userNameEdit);
+    passwordLabel = new QLabel(QStringLiteral("密碼(&P):"), this);
+    passwordLabel->setObjectName(QStringLiteral("passwordLabel"));
+    passwordLabel->setBuddy(passwordEdit);
 
-    cmdOK = new QPushButton(QStringLiteral("確定"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
-    cmdCancel = new QPushButton(QStringLiteral("取消"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    cmdCancel->setAutoDefault(false);
+    okButton = new QPushButton(QStringLiteral("確定"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setAutoDefault(false);
 
     auto *fields = new QGridLayout;
-    fields->addWidget(lblLabels[0], 0, 0);
-    fields->addWidget(txtUserName, 0, 1);
-    fields->addWidget(lblLabels[1], 1, 0);
-    fields->addWidget(txtPassword, 1, 1);
+    fields->addWidget(userNameLabel, 0, 0);
+    fields->addWidget(userNameEdit, 0, 1);
+    fields->addWidget(passwordLabel, 1, 0);
+    fields->addWidget(passwordEdit, 1, 1);
     fields->setColumnMinimumWidth(1, 180);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addSpacing(8);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cmdOK, &QPushButton::clicked, this, &frmLogin2::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmLogin2::cmdCancel_Click);
+    connect(okButton, &QPushButton::clicked, this, &LoginDialog::tryLogin);
+    connect(cancelButton, &QPushButton::clicked, this, &LoginDialog::cancel);
 
     pressFocusedButtonOnEnter(this);
     if (session)
         m_accounts = openAccounts(*session);
 }
 
-void frmLogin2::cmdOK_Click()
+void LoginDialog::tryLogin()
 {
-    switch (checkLogin(m_accounts, txtUserName->text(), txtPassword->text())) {
+    switch (checkLogin(m_accounts, userNameEdit->text(), passwordEdit->text())) {
     case LoginResult::NoAccounts:
-        refuse(texts::LoginNoAccounts, txtUserName);
+        refuse(texts::LoginNoAccounts, userNameEdit);
         return;
     case LoginResult::NoSuchUser:
-        refuse(texts::LoginNoSuchUser, txtUserName);
+        refuse(texts::LoginNoSuchUser, userNameEdit);
         return;
     case LoginResult::WrongPassword:
-        refuse(texts::LoginWrongPassword, txtPassword);
+        refuse(texts::LoginWrongPassword, passwordEdit);
         return;
     case LoginResult::Succeeded:
-        LoginSucceeded = true;
+        m_succeeded = true;
         accept();
         return;
     }
 }
 
-void frmLogin2::cmdCancel_Click()
+void LoginDialog::cancel()
 {
-    LoginSucceeded = false;
+    m_succeeded = false;
     reject();
 }
 
-void frmLogin2::refuse(const QString &text, QLineEdit *field)
+void LoginDialog::refuse(const QString &text, QLineEdit *field)
 {
     m_messages.show(this, text, MbOk, texts::LoginTitle);
     field->setFocus();

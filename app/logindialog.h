@@ -1,6 +1,6 @@
 #pragma once
 // The login dialog: checks a user name and password against the school database's accounts.
-// LoginSucceeded tells the main window whether to unlock its menus.
+// succeeded() tells the main window whether to unlock its menus.
 #include "db/recordset.h"
 
 #include <optional>
@@ -18,28 +18,32 @@ namespace exam::gui {
 
 class MessageBoxes;
 
-class frmLogin2 : public QDialog
+class LoginDialog : public QDialog
 {
     Q_OBJECT
 public:
     // Reads the accounts of `session`'s school connection; without a session there are none.
-    frmLogin2(Session *session, MessageBoxes &messages, QWidget *parent = nullptr);
+    LoginDialog(Session *session, MessageBoxes &messages, QWidget *parent = nullptr);
 
-    bool LoginSucceeded = false;
+    // The user name and password were accepted.
+    bool succeeded() const { return m_succeeded; }
 
-    QLineEdit *txtUserName = nullptr;
-    QLineEdit *txtPassword = nullptr;
-    QLabel *lblLabels[2] = {nullptr, nullptr};
-    QPushButton *cmdOK = nullptr;
-    QPushButton *cmdCancel = nullptr;
+    QLabel *userNameLabel = nullptr;
+    QLineEdit *userNameEdit = nullptr;
+    QLabel *passwordLabel = nullptr;
+    QLineEdit *passwordEdit = nullptr;
+    QPushButton *okButton = nullptr;
+    QPushButton *cancelButton = nullptr;
 
 private:
-    void cmdOK_Click();
-    void cmdCancel_Click();
+    void tryLogin();
+    void cancel();
     void refuse(const QString &text, QLineEdit *field);
 
     MessageBoxes &m_messages;
-    std::optional<Recordset> m_accounts; // MainRecordset of the dialog's lifetime
+    // The accounts, read once when the dialog opens and kept while it is open.
+    std::optional<Recordset> m_accounts;
+    bool m_succeeded = false;
 };
 
 } // namespace exam::gui

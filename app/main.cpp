@@ -60,11 +60,11 @@ int main(int argc, char *argv[])
 
     exam::gui::QtMessageBoxes messages;
     exam::gui::ModalDialogRunner dialogs;
-    exam::gui::Mainfrm window(messages, dialogs, folder);
+    exam::gui::MainWindow window(messages, dialogs, folder);
     // Start-up closes dialogs while the main window is still hidden; that must not end the
     // program before it has begun.
     app.setQuitOnLastWindowClosed(false);
-    if (!window.Form_Load())
+    if (!window.startUp())
         return 0;
     app.setQuitOnLastWindowClosed(true);
     return app.exec();

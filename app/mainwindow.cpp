@@ -30,14 +30,6 @@ namespace exam::gui {
 
 namespace {
 
-using Procedure = void (*)(Session &, TransferUi &);
-
-// The master-data menu's items 1..6 and the exam-data menu's items 1..3.
-constexpr Procedure MasterDataTransfers[] = {ImportDepartments, ImportClasses,  ImportStudents,
-                                             ImportSubjects,    ImportTeachers, ImportCourses};
-constexpr Procedure ExamDataTransfers[] = {ImportRosterFromSettings, ExportScoresToFile,
-                                           ExportScoresToSchool};
-
 QMenu *topMenu(QMenuBar *bar, const QString &name, const QString &caption)
 {
     QMenu *menu = bar->addMenu(caption);
@@ -48,129 +40,149 @@ QMenu *topMenu(QMenuBar *bar, const QString &name, const QString &caption)
     return menu;
 }
 
-QAction *menuItem(QMenu *menu, const QString &array, int index, const QString &caption,
+QAction *menuItem(QMenu *menu, const QString &name, const QString &caption,
                   const QKeySequence &shortcut)
 {
     QAction *item = menu->addAction(caption);
-    item->setObjectName(array + QLatin1Char('_') + QString::number(index));
-    item->setProperty("index", index);
+    item->setObjectName(name);
     item->setShortcut(shortcut);
     return item;
 }
 
 } // namespace
 
-Mainfrm::Mainfrm(MessageBoxes &messages, DialogRunner &dialogs, const QString &programFolder,
-                 QWidget *parent)
+MainWindow::MainWindow(MessageBoxes &messages, DialogRunner &dialogs, const QString &programFolder,
+                       QWidget *parent)
     : QMainWindow(parent), m_messages(messages), m_dialogs(dialogs), m_programFolder(programFolder),
       m_session(std::make_unique<Session>())
 {
-    setObjectName(QStringLiteral("Mainfrm"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(appTitle());
     setWindowIcon(QIcon(answerSheetPicture(64)));
     buildMenus();
     buildWindow();
-    m_ui = std::make_unique<WindowUi>(this, MsgLbl, ProgressBar1, m_messages);
+    m_ui = std::make_unique<WindowUi>(this, progressLabel, progressBar, m_messages);
 }
 
-Mainfrm::~Mainfrm() = default;
+MainWindow::~MainWindow() = default;
 
-void Mainfrm::buildMenus()
+void MainWindow::buildMenus()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
     // The menus belong to this window alone, also where a global menu bar exists.
     bar->setNativeMenuBar(false);
 
-    mnuaa = topMenu(bar, QStringLiteral("mnuaa"), QStringLiteral("基本資料匯入"));
-    const QString masterItems[] = {
-        QStringLiteral("科別類組資料匯入"), QStringLiteral("班級資料匯入"),
-        QStringLiteral("學生資料匯入"),     QStringLiteral("科目資料匯入"),
-        QStringLiteral("教師資料匯入"),     QStringLiteral("考試科目資料匯入")};
-    for (int i = 1; i <= 6; ++i)
-        mnua[i] = menuItem(mnuaa, QStringLiteral("mnua"), i, masterItems[i - 1],
-                           QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_A + i - 1)));
+    masterDataMenu = topMenu(bar, QStringLiteral("masterDataMenu"), QStringLiteral("基本資料匯入"));
+    importDepartmentsAction =
+        menuItem(masterDataMenu, QStringLiteral("importDepartmentsAction"),
+                 QStringLiteral("科別類組資料匯入"), QKeySequence(Qt::CTRL | Qt::Key_A));
+    importClassesAction =
+        menuItem(masterDataMenu, QStringLiteral("importClassesAction"),
+                 QStringLiteral("班級資料匯入"), QKeySequence(Qt::CTRL | Qt::Key_B));
+    importStudentsAction =
+        menuItem(masterDataMenu, QStringLiteral("importStudentsAction"),
+                 QStringLiteral("學生資料匯入"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    importSubjectsAction =
+        menuItem(masterDataMenu, QStringLiteral("importSubjectsAction"),
+                 QStringLiteral("科目資料匯入"), QKeySequence(Qt::CTRL | Qt::Key_D));
+    importTeachersAction =
+        menuItem(masterDataMenu, QStringLiteral("importTeachersAction"),
+                 QStringLiteral("教師資料匯入"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    importCoursesAction =
+        menuItem(masterDataMenu, QStringLiteral("importCoursesAction"),
+                 QStringLiteral("考試科目資料匯入"), QKeySequence(Qt::CTRL | Qt::Key_F));
     // The department and class-group import is shown but never offered.
-    mnua[1]->setEnabled(false);
+    importDepartmentsAction->setEnabled(false);
 
-    mnuee = topMenu(bar, QStringLiteral("mnuee"), QStringLiteral("考試資料匯入及匯出"));
-    const QString examItems[] = {texts::MenuImport, QStringLiteral("轉檔"), texts::MenuExport};
-    for (int i = 1; i <= 3; ++i)
-        mnue[i] = menuItem(mnuee, QStringLiteral("mnue"), i, examItems[i - 1],
-                           QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_G + i - 1)));
+    examDataMenu =
+        topMenu(bar, QStringLiteral("examDataMenu"), QStringLiteral("考試資料匯入及匯出"));
+    importRosterAction = menuItem(examDataMenu, QStringLiteral("importRosterAction"),
+                                  texts::MenuImport, QKeySequence(Qt::CTRL | Qt::Key_G));
+    exportScoresToFileAction = menuItem(examDataMenu, QStringLiteral("exportScoresToFileAction"),
+                                        QStringLiteral("轉檔"), QKeySequence(Qt::CTRL | Qt::Key_H));
+    exportScoresToSchoolAction =
+        menuItem(examDataMenu, QStringLiteral("exportScoresToSchoolAction"), texts::MenuExport,
+                 QKeySequence(Qt::CTRL | Qt::Key_I));
 
-    mnudd = topMenu(bar, QStringLiteral("mnudd"), QStringLiteral("系統維護"));
-    mnud[1] = menuItem(mnudd, QStringLiteral("mnud"), 1, QStringLiteral("結束離開"),
-                       QKeySequence(Qt::CTRL | Qt::Key_X));
-    mnud[3] = menuItem(mnudd, QStringLiteral("mnud"), 3, QStringLiteral("參數設定"),
-                       QKeySequence(Qt::CTRL | Qt::Key_Y));
-    mnud[4] = menuItem(mnudd, QStringLiteral("mnud"), 4, QStringLiteral("關於程式"),
-                       QKeySequence(Qt::CTRL | Qt::Key_Z));
+    maintenanceMenu = topMenu(bar, QStringLiteral("maintenanceMenu"), QStringLiteral("系統維護"));
+    exitAction = menuItem(maintenanceMenu, QStringLiteral("exitAction"), QStringLiteral("結束離開"),
+                          QKeySequence(Qt::CTRL | Qt::Key_X));
+    settingsAction = menuItem(maintenanceMenu, QStringLiteral("settingsAction"),
+                              QStringLiteral("參數設定"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    aboutAction = menuItem(maintenanceMenu, QStringLiteral("aboutAction"),
+                           QStringLiteral("關於程式"), QKeySequence(Qt::CTRL | Qt::Key_Z));
 
     // Item shortcuts stay live while their menu is locked or a run has the window disabled:
     // only an unlocked menu of an idle window may act.
-    auto dispatch = [this](QMenu *menu, QAction *item, void (Mainfrm::*handler)(int)) {
-        connect(item, &QAction::triggered, this, [this, menu, item, handler] {
+    auto handle = [this](QMenu *menu, QAction *item, auto handler) {
+        connect(item, &QAction::triggered, this, [this, menu, handler] {
             if (!menu->menuAction()->isEnabled() || !isEnabled() || m_running)
                 return;
-            (this->*handler)(item->property("index").toInt());
+            (this->*handler)();
         });
     };
-    for (int i = 1; i <= 6; ++i)
-        dispatch(mnuaa, mnua[i], &Mainfrm::mnua_Click);
-    for (int i = 1; i <= 3; ++i)
-        dispatch(mnuee, mnue[i], &Mainfrm::mnue_Click);
-    for (int i : {1, 3, 4})
-        dispatch(mnudd, mnud[i], &Mainfrm::mnud_Click);
+    handle(masterDataMenu, importDepartmentsAction, &MainWindow::importDepartments);
+    handle(masterDataMenu, importClassesAction, &MainWindow::importClasses);
+    handle(masterDataMenu, importStudentsAction, &MainWindow::importStudents);
+    handle(masterDataMenu, importSubjectsAction, &MainWindow::importSubjects);
+    handle(masterDataMenu, importTeachersAction, &MainWindow::importTeachers);
+    handle(masterDataMenu, importCoursesAction, &MainWindow::importCourses);
+    handle(examDataMenu, importRosterAction, &MainWindow::importRoster);
+    handle(examDataMenu, exportScoresToFileAction, &MainWindow::exportScoresToFile);
+    handle(examDataMenu, exportScoresToSchoolAction, &MainWindow::exportScoresToSchool);
+    handle(maintenanceMenu, exitAction, &MainWindow::close);
+    handle(maintenanceMenu, settingsAction, &MainWindow::showSettings);
+    handle(maintenanceMenu, aboutAction, &MainWindow::showAbout);
 }
 
-void Mainfrm::buildWindow()
+void MainWindow::buildWindow()
 {
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
     setCentralWidget(central);
 
-    Image1 = new QLabel(central);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(answerSheetPicture(150));
-    Image1->setAlignment(Qt::AlignCenter);
+    pictureLabel = new QLabel(central);
+    pictureLabel->setObjectName(QStringLiteral("pictureLabel"));
+    pictureLabel->setPixmap(answerSheetPicture(150));
+    pictureLabel->setAlignment(Qt::AlignCenter);
 
-    Label1 = new QLabel(central);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(QFont(QStringLiteral("Times New Roman")));
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    versionLabel = new QLabel(central);
+    versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    versionLabel->setFont(QFont(QStringLiteral("Times New Roman")));
+    versionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    MsgLbl = new QLabel(central);
-    MsgLbl->setObjectName(QStringLiteral("MsgLbl"));
-    MsgLbl->setVisible(false);
+    progressLabel = new QLabel(central);
+    progressLabel->setObjectName(QStringLiteral("progressLabel"));
+    progressLabel->setVisible(false);
 
-    ProgressBar1 = new QProgressBar(central);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 1);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setVisible(false);
+    progressBar = new QProgressBar(central);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 1);
+    progressBar->setValue(0);
+    progressBar->setVisible(false);
     // The rows keep their height while the progress display comes and goes.
-    QSizePolicy keep = ProgressBar1->sizePolicy();
+    QSizePolicy keep = progressBar->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
-    ProgressBar1->setSizePolicy(keep);
-    keep = MsgLbl->sizePolicy();
+    progressBar->setSizePolicy(keep);
+    keep = progressLabel->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
-    MsgLbl->setSizePolicy(keep);
+    progressLabel->setSizePolicy(keep);
 
     auto *layout = new QGridLayout(central);
     layout->setRowStretch(0, 1);
-    layout->addWidget(Image1, 1, 0, 1, 2);
+    layout->addWidget(pictureLabel, 1, 0, 1, 2);
     layout->setRowStretch(2, 1);
-    layout->addWidget(MsgLbl, 3, 0);
-    layout->addWidget(Label1, 3, 1);
-    layout->addWidget(ProgressBar1, 4, 0, 1, 2);
+    layout->addWidget(progressLabel, 3, 0);
+    layout->addWidget(versionLabel, 3, 1);
+    layout->addWidget(progressBar, 4, 0, 1, 2);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    setStatusBar(StatusBar1);
-    m_statusPanels = new StatusPanels(StatusBar1);
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("statusBar"));
+    status->setSizeGripEnabled(false);
+    setStatusBar(status);
+    m_statusPanels = new StatusPanels(status);
 
     setMinimumSize(520, 340);
     resize(560, 360);
@@ -179,9 +191,9 @@ void Mainfrm::buildWindow()
     centreOnScreen(this);
 }
 
-bool Mainfrm::Form_Load()
+bool MainWindow::startUp()
 {
-    Label1->setText(QStringLiteral("Version:") + versionText());
+    versionLabel->setText(QStringLiteral("Version:") + versionText());
     Session &s = *m_session;
     s.AppPath = QDir::cleanPath(QDir(m_programFolder).absolutePath());
 
@@ -212,7 +224,7 @@ bool Mainfrm::Form_Load()
             question += texts::SchoolConnectReason.arg(s.lastSchoolError());
         if (m_messages.show(this, question, MbYesNoExclamation, windowTitle()) != IdYes)
             return endProgram();
-        showParameters(true);
+        showSettingsDialog(true);
     }
 
     QString error;
@@ -222,15 +234,15 @@ bool Mainfrm::Form_Load()
             MbCritical, windowTitle());
         return endProgram();
     }
-    RefreshMenuCaptions();
+    refreshExamMenuCaptions();
 
     show();
     QApplication::processEvents();
     bool loggedIn = false;
     {
-        frmLogin2 login(m_session.get(), m_messages, this);
+        LoginDialog login(m_session.get(), m_messages, this);
         m_dialogs.run(login);
-        loggedIn = login.LoginSucceeded;
+        loggedIn = login.succeeded();
     }
     if (!loggedIn)
         return endProgram();
@@ -239,69 +251,94 @@ bool Mainfrm::Form_Load()
     return true;
 }
 
-void Mainfrm::enableTopMenus()
+void MainWindow::enableTopMenus()
 {
-    mnuaa->menuAction()->setEnabled(true);
-    mnudd->menuAction()->setEnabled(true);
-    mnuee->menuAction()->setEnabled(true);
+    masterDataMenu->menuAction()->setEnabled(true);
+    maintenanceMenu->menuAction()->setEnabled(true);
+    examDataMenu->menuAction()->setEnabled(true);
 }
 
-void Mainfrm::RefreshMenuCaptions()
+void MainWindow::refreshExamMenuCaptions()
 {
     const bool chosen = m_session->examChosen();
     QString term;
     if (chosen)
         term = m_session->termPrefix() + texts::MenuExamData;
-    mnue[1]->setText(texts::MenuImport + term);
-    mnue[2]->setText(texts::MenuMakeFile + term);
-    mnue[3]->setText(texts::MenuExport + term);
-    for (int i = 1; i <= 3; ++i)
-        mnue[i]->setEnabled(chosen);
+    importRosterAction->setText(texts::MenuImport + term);
+    exportScoresToFileAction->setText(texts::MenuMakeFile + term);
+    exportScoresToSchoolAction->setText(texts::MenuExport + term);
+    for (QAction *item : {importRosterAction, exportScoresToFileAction, exportScoresToSchoolAction})
+        item->setEnabled(chosen);
 }
 
-void Mainfrm::mnua_Click(int index)
+void MainWindow::importDepartments()
 {
-    if (index >= 1 && index <= 6)
-        runTransfer(MasterDataTransfers[index - 1]);
+    runTransfer(ImportDepartments);
 }
 
-void Mainfrm::mnue_Click(int index)
+void MainWindow::importClasses()
 {
-    if (index >= 1 && index <= 3)
-        runTransfer(ExamDataTransfers[index - 1]);
+    runTransfer(ImportClasses);
 }
 
-void Mainfrm::mnud_Click(int index)
+void MainWindow::importStudents()
 {
-    switch (index) {
-    case 1:
-        close();
-        break;
-    case 3:
-        showParameters(false);
-        break;
-    case 4: {
-        frmAbout about(m_messages, this);
-        m_dialogs.run(about);
-        break;
-    }
-    default:
-        break;
-    }
+    runTransfer(ImportStudents);
 }
 
-void Mainfrm::showParameters(bool connectionOnly)
+void MainWindow::importSubjects()
 {
-    frmPara para(*m_session, m_messages, this);
-    connect(&para, &frmPara::settingsSaved, this, &Mainfrm::RefreshMenuCaptions);
+    runTransfer(ImportSubjects);
+}
+
+void MainWindow::importTeachers()
+{
+    runTransfer(ImportTeachers);
+}
+
+void MainWindow::importCourses()
+{
+    runTransfer(ImportCourses);
+}
+
+void MainWindow::importRoster()
+{
+    runTransfer(ImportRosterFromSettings);
+}
+
+void MainWindow::exportScoresToFile()
+{
+    runTransfer(ExportScoresToFile);
+}
+
+void MainWindow::exportScoresToSchool()
+{
+    runTransfer(ExportScoresToSchool);
+}
+
+void MainWindow::showSettings()
+{
+    showSettingsDialog(false);
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog about(m_messages, this);
+    m_dialogs.run(about);
+}
+
+void MainWindow::showSettingsDialog(bool connectionOnly)
+{
+    SettingsDialog dialog(*m_session, m_messages, this);
+    connect(&dialog, &SettingsDialog::settingsSaved, this, &MainWindow::refreshExamMenuCaptions);
     if (connectionOnly)
-        para.setConnectionOnly();
+        dialog.setConnectionOnly();
     else
-        para.Combo2->setEnabled(true);
-    m_dialogs.run(para);
+        dialog.assessmentCombo->setEnabled(true);
+    m_dialogs.run(dialog);
 }
 
-void Mainfrm::runTransfer(const Transfer &transfer)
+void MainWindow::runTransfer(const Transfer &transfer)
 {
     if (m_running)
         return;
@@ -314,7 +351,7 @@ void Mainfrm::runTransfer(const Transfer &transfer)
     }
 }
 
-void Mainfrm::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_running) {
         // A run keeps its statements and transaction to itself; the window closes after it.
@@ -322,18 +359,18 @@ void Mainfrm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    Form_Unload();
+    closeConnections();
     event->accept();
 }
 
-bool Mainfrm::endProgram()
+bool MainWindow::endProgram()
 {
-    Form_Unload();
+    closeConnections();
     hide();
     return false;
 }
 
-void Mainfrm::Form_Unload()
+void MainWindow::closeConnections()
 {
     m_session->closeConnections();
 }

@@ -7,7 +7,6 @@
 
 class QLabel;
 class QProgressBar;
-class QStatusBar;
 
 namespace exam {
 class Session;
@@ -21,30 +20,25 @@ class MessageBoxes;
 class StatusPanels;
 class WindowUi;
 
-class Mainfrm : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
     using Transfer = std::function<void(Session &, TransferUi &)>;
 
     // `programFolder` is where exam.mdb and ASSISTANT.INI are looked for.
-    Mainfrm(MessageBoxes &messages, DialogRunner &dialogs, const QString &programFolder,
-            QWidget *parent = nullptr);
-    ~Mainfrm() override;
+    MainWindow(MessageBoxes &messages, DialogRunner &dialogs, const QString &programFolder,
+               QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The start-up sequence: marking database present, settings loaded, school database
     // connected (with the retry dialogue), marking database opened, window shown, login.
     // Returns true with the menus unlocked; false when the program is to end (everything is
     // released and the window closed by then).
-    bool Form_Load();
+    bool startUp();
 
     // Relabels the exam-data items from the current term and assessment.
-    void RefreshMenuCaptions();
-
-    // The menu handlers; an index not on the menu does nothing.
-    void mnua_Click(int index);
-    void mnue_Click(int index);
-    void mnud_Click(int index);
+    void refreshExamMenuCaptions();
 
     // Runs one transfer with the window as its display. Closing the window is held back while
     // it runs and carried out when it ends.
@@ -56,17 +50,42 @@ public:
     // The three top menus unlocked, as after a successful login.
     void enableTopMenus();
 
-    QMenu *mnuaa = nullptr;
-    QMenu *mnuee = nullptr;
-    QMenu *mnudd = nullptr;
-    QAction *mnua[7] = {}; // 1..6
-    QAction *mnue[4] = {}; // 1..3
-    QAction *mnud[5] = {}; // 1, 3, 4
-    QLabel *Image1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *MsgLbl = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-    QStatusBar *StatusBar1 = nullptr;
+    QMenu *masterDataMenu = nullptr;
+    QAction *importDepartmentsAction = nullptr; // shown, never offered
+    QAction *importClassesAction = nullptr;
+    QAction *importStudentsAction = nullptr;
+    QAction *importSubjectsAction = nullptr;
+    QAction *importTeachersAction = nullptr;
+    QAction *importCoursesAction = nullptr;
+
+    QMenu *examDataMenu = nullptr;
+    QAction *importRosterAction = nullptr;
+    QAction *exportScoresToFileAction = nullptr;
+    QAction *exportScoresToSchoolAction = nullptr;
+
+    QMenu *maintenanceMenu = nullptr;
+    QAction *exitAction = nullptr;
+    QAction *settingsAction = nullptr;
+    QAction *aboutAction = nullptr;
+
+    QLabel *pictureLabel = nullptr;
+    QLabel *versionLabel = nullptr;
+    QLabel *progressLabel = nullptr;
+    QProgressBar *progressBar = nullptr;
+
+public slots:
+    // One per menu item. Called directly they act whatever the menus' locks.
+    void importDepartments();
+    void importClasses();
+    void importStudents();
+    void importSubjects();
+    void importTeachers();
+    void importCourses();
+    void importRoster();
+    void exportScoresToFile();
+    void exportScoresToSchool();
+    void showSettings();
+    void showAbout();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -75,8 +94,8 @@ private:
     void buildMenus();
     void buildWindow();
     bool endProgram();
-    void Form_Unload();
-    void showParameters(bool connectionOnly);
+    void closeConnections();
+    void showSettingsDialog(bool connectionOnly);
 
     MessageBoxes &m_messages;
     DialogRunner &m_dialogs;

@@ -70,7 +70,7 @@ bool save(const QImage &image, const QString &folder, const QString &name, QStri
 }
 
 // The window with one of its menus pulled down, drawn as the user sees it.
-QImage withOpenMenu(Mainfrm &window, QMenu *menu)
+QImage withOpenMenu(MainWindow &window, QMenu *menu)
 {
     QImage image = picture(window);
     const QRect item = window.menuBar()->actionGeometry(menu->menuAction());
@@ -103,15 +103,15 @@ bool writeScreenshots(const QString &folder, QString *error)
     SilentMessageBoxes messages;
     NoDialogs dialogs;
 
-    Mainfrm window(messages, dialogs, QDir::tempPath());
+    MainWindow window(messages, dialogs, QDir::tempPath());
     fillDemoSettings(window.session());
-    window.Label1->setText(QStringLiteral("Version:") + versionText());
-    window.RefreshMenuCaptions();
+    window.versionLabel->setText(QStringLiteral("Version:") + versionText());
+    window.refreshExamMenuCaptions();
     window.enableTopMenus();
     if (!save(picture(window), folder, QStringLiteral("mainwindow.png"), error))
         return false;
-    if (!save(withOpenMenu(window, window.mnuee), folder, QStringLiteral("mainwindow-menu.png"),
-              error))
+    if (!save(withOpenMenu(window, window.examDataMenu), folder,
+              QStringLiteral("mainwindow-menu.png"), error))
         return false;
 
     WindowUi &ui = window.windowUi();
@@ -143,19 +143,19 @@ bool writeScreenshots(const QString &folder, QString *error)
         return false;
     duplicates->hide();
 
-    frmLogin2 login(nullptr, messages, &window);
-    login.txtUserName->setText(QStringLiteral("admin"));
-    login.txtPassword->setText(QStringLiteral("secret"));
+    LoginDialog login(nullptr, messages, &window);
+    login.userNameEdit->setText(QStringLiteral("admin"));
+    login.passwordEdit->setText(QStringLiteral("secret"));
     if (!save(picture(login), folder, QStringLiteral("login.png"), error))
         return false;
     login.hide();
 
-    frmPara para(window.session(), messages, &window);
-    if (!save(picture(para), folder, QStringLiteral("parameters.png"), error))
+    SettingsDialog settings(window.session(), messages, &window);
+    if (!save(picture(settings), folder, QStringLiteral("parameters.png"), error))
         return false;
-    para.hide();
+    settings.hide();
 
-    frmAbout about(messages, &window);
+    AboutDialog about(messages, &window);
     if (!save(picture(about), folder, QStringLiteral("about.png"), error))
         return false;
     about.hide();

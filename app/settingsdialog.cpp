@@ -56,148 +56,161 @@ int listIndexOf(const QString &stored, int offset, int count)
 
 } // namespace
 
-frmPara::frmPara(Session &session, MessageBoxes &messages, QWidget *parent)
+SettingsDialog::SettingsDialog(Session &session, MessageBoxes &messages, QWidget *parent)
     : QDialog(parent), m_session(session), m_messages(messages)
 {
-    setObjectName(QStringLiteral("frmPara"));
+    setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("參數設定"));
     setModal(true);
 
-    Text1 = textBox(this, QStringLiteral("Text1"), true);
-    Text2 = textBox(this, QStringLiteral("Text2"));
-    Combo1 = new QComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->addItems({QStringLiteral("1.第一學期"), QStringLiteral("2.第二學期")});
-    Combo2 = new QComboBox(this);
-    Combo2->setObjectName(QStringLiteral("Combo2"));
-    Check1 = new QCheckBox(QStringLiteral("專人操作"), this);
-    Check1->setObjectName(QStringLiteral("Check1"));
+    adminPasswordEdit = textBox(this, QStringLiteral("adminPasswordEdit"), true);
+    schoolYearEdit = textBox(this, QStringLiteral("schoolYearEdit"));
+    semesterCombo = new QComboBox(this);
+    semesterCombo->setObjectName(QStringLiteral("semesterCombo"));
+    semesterCombo->addItems({QStringLiteral("1.第一學期"), QStringLiteral("2.第二學期")});
+    assessmentCombo = new QComboBox(this);
+    assessmentCombo->setObjectName(QStringLiteral("assessmentCombo"));
+    dedicatedOperatorCheck = new QCheckBox(QStringLiteral("專人操作"), this);
+    dedicatedOperatorCheck->setObjectName(QStringLiteral("dedicatedOperatorCheck"));
 
     auto *term = new QFormLayout;
-    term->addRow(caption(this, QStringLiteral("Label1"), QStringLiteral("系統管理者密碼"), Text1),
-                 Text1);
-    term->addRow(caption(this, QStringLiteral("Label2"), QStringLiteral("學年"), Text2), Text2);
-    term->addRow(caption(this, QStringLiteral("Label3"), QStringLiteral("學期"), Combo1), Combo1);
-    term->addRow(caption(this, QStringLiteral("Label4"), QStringLiteral("校務行政考試別"), Combo2),
-                 Combo2);
-    term->addRow(QString(), Check1);
+    term->addRow(caption(this, QStringLiteral("adminPasswordLabel"),
+                         QStringLiteral("系統管理者密碼"), adminPasswordEdit),
+                 adminPasswordEdit);
+    term->addRow(
+        caption(this, QStringLiteral("schoolYearLabel"), QStringLiteral("學年"), schoolYearEdit),
+        schoolYearEdit);
+    term->addRow(
+        caption(this, QStringLiteral("semesterLabel"), QStringLiteral("學期"), semesterCombo),
+        semesterCombo);
+    term->addRow(caption(this, QStringLiteral("assessmentLabel"), QStringLiteral("校務行政考試別"),
+                         assessmentCombo),
+                 assessmentCombo);
+    term->addRow(QString(), dedicatedOperatorCheck);
 
-    Frame1 = new QGroupBox(QStringLiteral("資料庫資訊"), this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Text3 = textBox(Frame1, QStringLiteral("Text3"));
-    Text4 = textBox(Frame1, QStringLiteral("Text4"));
-    Text5 = textBox(Frame1, QStringLiteral("Text5"));
-    Text6 = textBox(Frame1, QStringLiteral("Text6"), true);
-    Text7 = textBox(Frame1, QStringLiteral("Text7"));
-    auto *database = new QFormLayout(Frame1);
+    databaseGroup = new QGroupBox(QStringLiteral("資料庫資訊"), this);
+    databaseGroup->setObjectName(QStringLiteral("databaseGroup"));
+    dataSourceEdit = textBox(databaseGroup, QStringLiteral("dataSourceEdit"));
+    databaseNameEdit = textBox(databaseGroup, QStringLiteral("databaseNameEdit"));
+    userEdit = textBox(databaseGroup, QStringLiteral("userEdit"));
+    passwordEdit = textBox(databaseGroup, QStringLiteral("passwordEdit"), true);
+    webDatabaseEdit = textBox(databaseGroup, QStringLiteral("webDatabaseEdit"));
+    auto *database = new QFormLayout(databaseGroup);
+    database->addRow(caption(databaseGroup, QStringLiteral("dataSourceLabel"),
+                             QStringLiteral("Data Source Name"), dataSourceEdit),
+                     dataSourceEdit);
+    database->addRow(caption(databaseGroup, QStringLiteral("databaseNameLabel"),
+                             QStringLiteral("資料庫名稱"), databaseNameEdit),
+                     databaseNameEdit);
     database->addRow(
-        caption(Frame1, QStringLiteral("Label5"), QStringLiteral("Data Source Name"), Text3),
-        Text3);
-    database->addRow(caption(Frame1, QStringLiteral("Label6"), QStringLiteral("資料庫名稱"), Text4),
-                     Text4);
-    database->addRow(caption(Frame1, QStringLiteral("Label7"), QStringLiteral("使用者帳號"), Text5),
-                     Text5);
-    database->addRow(caption(Frame1, QStringLiteral("Label8"), QStringLiteral("使用者密碼"), Text6),
-                     Text6);
-    database->addRow(
-        caption(Frame1, QStringLiteral("Label9"), QStringLiteral("WEB 資料庫名稱"), Text7), Text7);
+        caption(databaseGroup, QStringLiteral("userLabel"), QStringLiteral("使用者帳號"), userEdit),
+        userEdit);
+    database->addRow(caption(databaseGroup, QStringLiteral("passwordLabel"),
+                             QStringLiteral("使用者密碼"), passwordEdit),
+                     passwordEdit);
+    database->addRow(caption(databaseGroup, QStringLiteral("webDatabaseLabel"),
+                             QStringLiteral("WEB 資料庫名稱"), webDatabaseEdit),
+                     webDatabaseEdit);
 
-    Frame2 = new QGroupBox(QStringLiteral("班級代號編碼方式"), this);
-    Frame2->setObjectName(QStringLiteral("Frame2"));
-    Option2 = new QRadioButton(QStringLiteral("高職班號(年級+科別+班別各1碼)"), Frame2);
-    Option2->setObjectName(QStringLiteral("Option2"));
-    Option1 = new QRadioButton(QStringLiteral("高中班號(年級1碼+班別2碼)"), Frame2);
-    Option1->setObjectName(QStringLiteral("Option1"));
-    Option2->setChecked(true);
-    auto *coding = new QVBoxLayout(Frame2);
-    coding->addWidget(Option2);
-    coding->addWidget(Option1);
+    classCodingGroup = new QGroupBox(QStringLiteral("班級代號編碼方式"), this);
+    classCodingGroup->setObjectName(QStringLiteral("classCodingGroup"));
+    vocationalCodingRadio =
+        new QRadioButton(QStringLiteral("高職班號(年級+科別+班別各1碼)"), classCodingGroup);
+    vocationalCodingRadio->setObjectName(QStringLiteral("vocationalCodingRadio"));
+    seniorHighCodingRadio =
+        new QRadioButton(QStringLiteral("高中班號(年級1碼+班別2碼)"), classCodingGroup);
+    seniorHighCodingRadio->setObjectName(QStringLiteral("seniorHighCodingRadio"));
+    vocationalCodingRadio->setChecked(true);
+    auto *coding = new QVBoxLayout(classCodingGroup);
+    coding->addWidget(vocationalCodingRadio);
+    coding->addWidget(seniorHighCodingRadio);
 
-    Command4 = new QPushButton(QStringLiteral("存入離開"), this);
-    Command4->setObjectName(QStringLiteral("Command4"));
-    Command2 = new QPushButton(QStringLiteral("放棄離開"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command4->setAutoDefault(false);
-    Command2->setAutoDefault(false);
+    saveButton = new QPushButton(QStringLiteral("存入離開"), this);
+    saveButton->setObjectName(QStringLiteral("saveButton"));
+    discardButton = new QPushButton(QStringLiteral("放棄離開"), this);
+    discardButton->setObjectName(QStringLiteral("discardButton"));
+    saveButton->setAutoDefault(false);
+    discardButton->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Command4);
-    buttons->addWidget(Command2);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(discardButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(term);
-    layout->addWidget(Frame1);
-    layout->addWidget(Frame2);
+    layout->addWidget(databaseGroup);
+    layout->addWidget(classCodingGroup);
     layout->addLayout(buttons);
     // Resizable, with the fields of the database frame wide enough for a path.
-    for (QLineEdit *path : {Text3, Text4, Text7})
+    for (QLineEdit *path : {dataSourceEdit, databaseNameEdit, webDatabaseEdit})
         path->setMinimumWidth(path->fontMetrics().averageCharWidth() * 40);
     setSizeGripEnabled(true);
 
-    connect(Command4, &QPushButton::clicked, this, &frmPara::Command4_Click);
-    connect(Command2, &QPushButton::clicked, this, &frmPara::Command2_Click);
+    connect(saveButton, &QPushButton::clicked, this, &SettingsDialog::save);
+    connect(discardButton, &QPushButton::clicked, this, &QDialog::reject);
 
     pressFocusedButtonOnEnter(this);
 
-    Form_Load();
+    fillAssessmentList();
 }
 
-void frmPara::Form_Load()
+void SettingsDialog::fillAssessmentList()
 {
-    Combo2->clear();
-    Combo2->addItem(QStringLiteral("0.不啟用"));
+    assessmentCombo->clear();
+    assessmentCombo->addItem(QStringLiteral("0.不啟用"));
     for (int n = 1; n <= 3; ++n)
-        Combo2->addItem(QString::number(n) + QLatin1Char('.') + m_session.ExamNames[n - 1]);
+        assessmentCombo->addItem(QString::number(n) + QLatin1Char('.') +
+                                 m_session.ExamNames[n - 1]);
 }
 
-void frmPara::setConnectionOnly()
+void SettingsDialog::setConnectionOnly()
 {
-    for (QWidget *control : {static_cast<QWidget *>(Text1), static_cast<QWidget *>(Text2),
-                             static_cast<QWidget *>(Combo1), static_cast<QWidget *>(Combo2),
-                             static_cast<QWidget *>(Option1), static_cast<QWidget *>(Option2),
-                             static_cast<QWidget *>(Check1)})
+    const std::initializer_list<QWidget *> termFields{
+        adminPasswordEdit,     schoolYearEdit,        semesterCombo,         assessmentCombo,
+        seniorHighCodingRadio, vocationalCodingRadio, dedicatedOperatorCheck};
+    for (QWidget *control : termFields)
         control->setEnabled(false);
 }
 
-void frmPara::showEvent(QShowEvent *event)
+void SettingsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        Form_Activate();
+        showCurrentSettings();
 }
 
-void frmPara::Form_Activate()
+void SettingsDialog::showCurrentSettings()
 {
-    Text1->setText(m_session.AdminPassword);
-    Text2->setText(trimmedBlanks(m_session.SchoolYear));
+    adminPasswordEdit->setText(m_session.AdminPassword);
+    schoolYearEdit->setText(trimmedBlanks(m_session.SchoolYear));
     // A stored value without a list item shows no selection, and saving keeps it.
-    Combo1->setCurrentIndex(listIndexOf(m_session.Semester, -1, Combo1->count()));
-    Text3->setText(trimmedBlanks(m_session.ServerName));
-    Text4->setText(trimmedBlanks(m_session.DatabaseName));
-    Text5->setText(trimmedBlanks(m_session.DbUser));
-    Text6->setText(trimmedBlanks(m_session.DbPassword));
-    Combo2->setCurrentIndex(listIndexOf(m_session.ExamNo, 0, Combo2->count()));
-    Check1->setChecked(m_session.DedicatedOperator >= 1);
+    semesterCombo->setCurrentIndex(listIndexOf(m_session.Semester, -1, semesterCombo->count()));
+    dataSourceEdit->setText(trimmedBlanks(m_session.ServerName));
+    databaseNameEdit->setText(trimmedBlanks(m_session.DatabaseName));
+    userEdit->setText(trimmedBlanks(m_session.DbUser));
+    passwordEdit->setText(trimmedBlanks(m_session.DbPassword));
+    assessmentCombo->setCurrentIndex(listIndexOf(m_session.ExamNo, 0, assessmentCombo->count()));
+    dedicatedOperatorCheck->setChecked(m_session.DedicatedOperator >= 1);
 }
 
-void frmPara::Command4_Click()
+void SettingsDialog::save()
 {
     // What was in force before: a save that fails changes nothing, so abandoning keeps it.
     const Settings before = m_session;
-    m_session.AdminPassword = trimmedBlanks(Text1->text());
-    m_session.SchoolYear = trimmedBlanks(Text2->text());
-    if (Combo1->currentIndex() >= 0)
-        m_session.Semester = QString::number(Combo1->currentIndex() + 1);
-    m_session.ServerName = trimmedBlanks(Text3->text());
-    m_session.DatabaseName = trimmedBlanks(Text4->text());
-    m_session.DbUser = trimmedBlanks(Text5->text());
-    m_session.DbPassword = Text6->text();
-    if (Combo2->currentIndex() >= 0) {
-        const QString item = Combo2->currentText();
+    m_session.AdminPassword = trimmedBlanks(adminPasswordEdit->text());
+    m_session.SchoolYear = trimmedBlanks(schoolYearEdit->text());
+    if (semesterCombo->currentIndex() >= 0)
+        m_session.Semester = QString::number(semesterCombo->currentIndex() + 1);
+    m_session.ServerName = trimmedBlanks(dataSourceEdit->text());
+    m_session.DatabaseName = trimmedBlanks(databaseNameEdit->text());
+    m_session.DbUser = trimmedBlanks(userEdit->text());
+    m_session.DbPassword = passwordEdit->text();
+    if (assessmentCombo->currentIndex() >= 0) {
+        const QString item = assessmentCombo->currentText();
         m_session.ExamNo = item.left(1);
         m_session.ExamName = item.mid(2);
     }
-    m_session.DedicatedOperator = Check1->isChecked() ? 1 : 0;
+    m_session.DedicatedOperator = dedicatedOperatorCheck->isChecked() ? 1 : 0;
 
     const QString file = m_session.settingsFile();
     QString error;
@@ -225,29 +238,29 @@ void frmPara::Command4_Click()
     accept();
 }
 
-QList<std::pair<QString, QWidget *>> frmPara::fieldsByKey() const
+QList<std::pair<QString, QWidget *>> SettingsDialog::fieldsByKey() const
 {
-    return {{QStringLiteral("SERVER"), Text3},   {QStringLiteral("DATABASENAME"), Text4},
-            {QStringLiteral("USER"), Text5},     {QStringLiteral("PASSWD"), Text6},
-            {QStringLiteral("SYEAR"), Text2},    {QStringLiteral("SSEMESTER"), Combo1},
-            {QStringLiteral("SEXAMNO"), Combo2}, {QStringLiteral("SEXAMNAME"), Combo2},
-            {QStringLiteral("SINGLE"), Check1},  {QStringLiteral("ADMPASSWD"), Text1}};
+    return {{QStringLiteral("SERVER"), dataSourceEdit},
+            {QStringLiteral("DATABASENAME"), databaseNameEdit},
+            {QStringLiteral("USER"), userEdit},
+            {QStringLiteral("PASSWD"), passwordEdit},
+            {QStringLiteral("SYEAR"), schoolYearEdit},
+            {QStringLiteral("SSEMESTER"), semesterCombo},
+            {QStringLiteral("SEXAMNO"), assessmentCombo},
+            {QStringLiteral("SEXAMNAME"), assessmentCombo},
+            {QStringLiteral("SINGLE"), dedicatedOperatorCheck},
+            {QStringLiteral("ADMPASSWD"), adminPasswordEdit}};
 }
 
-QString frmPara::fieldLabel(QWidget *field) const
+QString SettingsDialog::fieldLabel(QWidget *field) const
 {
-    if (field == Check1)
-        return Check1->text();
+    if (field == dedicatedOperatorCheck)
+        return dedicatedOperatorCheck->text();
     for (QLabel *label : findChildren<QLabel *>()) {
         if (label->buddy() == field)
             return label->text();
     }
     return field->objectName();
-}
-
-void frmPara::Command2_Click()
-{
-    reject();
 }
 
 } // namespace exam::gui

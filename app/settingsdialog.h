@@ -1,5 +1,5 @@
 #pragma once
-// The parameter settings dialog: edits every value of the settings file. Saving rewrites the
+// The settings dialog: edits every value of the settings file. Saving rewrites the
 // file and tells the main window to relabel its exam-data menu.
 #include <QDialog>
 #include <QList>
@@ -21,34 +21,34 @@ namespace exam::gui {
 
 class MessageBoxes;
 
-class frmPara : public QDialog
+class SettingsDialog : public QDialog
 {
     Q_OBJECT
 public:
-    frmPara(Session &session, MessageBoxes &messages, QWidget *parent = nullptr);
+    SettingsDialog(Session &session, MessageBoxes &messages, QWidget *parent = nullptr);
 
     // The start-up retry path: only the fields of the database frame stay editable.
     void setConnectionOnly();
 
     // Copies the current settings into the controls (done on every show).
-    void Form_Activate();
+    void showCurrentSettings();
 
-    QLineEdit *Text1 = nullptr;  // administrator password
-    QLineEdit *Text2 = nullptr;  // school year
-    QComboBox *Combo1 = nullptr; // semester
-    QComboBox *Combo2 = nullptr; // assessment
-    QCheckBox *Check1 = nullptr; // dedicated operator
-    QGroupBox *Frame1 = nullptr; // 資料庫資訊
-    QLineEdit *Text3 = nullptr;  // data source name
-    QLineEdit *Text4 = nullptr;  // database name
-    QLineEdit *Text5 = nullptr;  // user
-    QLineEdit *Text6 = nullptr;  // password
-    QLineEdit *Text7 = nullptr;  // web database name, shown only
-    QGroupBox *Frame2 = nullptr; // 班級代號編碼方式
-    QRadioButton *Option1 = nullptr;
-    QRadioButton *Option2 = nullptr;
-    QPushButton *Command4 = nullptr; // save and close
-    QPushButton *Command2 = nullptr; // close without saving
+    QLineEdit *adminPasswordEdit = nullptr;
+    QLineEdit *schoolYearEdit = nullptr;
+    QComboBox *semesterCombo = nullptr;
+    QComboBox *assessmentCombo = nullptr;
+    QCheckBox *dedicatedOperatorCheck = nullptr;
+    QGroupBox *databaseGroup = nullptr; // 資料庫資訊
+    QLineEdit *dataSourceEdit = nullptr;
+    QLineEdit *databaseNameEdit = nullptr;
+    QLineEdit *userEdit = nullptr;
+    QLineEdit *passwordEdit = nullptr;
+    QLineEdit *webDatabaseEdit = nullptr;  // shown only
+    QGroupBox *classCodingGroup = nullptr; // 班級代號編碼方式
+    QRadioButton *seniorHighCodingRadio = nullptr;
+    QRadioButton *vocationalCodingRadio = nullptr;
+    QPushButton *saveButton = nullptr;    // save and close
+    QPushButton *discardButton = nullptr; // close without saving
 
 signals:
     // The settings were taken and written (or the write failed and was reported).
@@ -58,9 +58,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void Form_Load();
-    void Command4_Click();
-    void Command2_Click();
+    void fillAssessmentList();
+    void save();
     // The controls by the settings key they are saved under, and the label a control shows.
     QList<std::pair<QString, QWidget *>> fieldsByKey() const;
     QString fieldLabel(QWidget *field) const;

@@ -37,14 +37,14 @@ void showState(QLabel *panel, KeyState state)
 
 StatusPanels::StatusPanels(QStatusBar *bar) : QObject(bar)
 {
-    m_caps = addPanel(bar, QStringLiteral("Panel1"), QStringLiteral("CAPS"),
+    m_caps = addPanel(bar, QStringLiteral("capsLockPanel"), QStringLiteral("CAPS"),
                       QStringLiteral("鍵盤上 Caps Lock 的狀態"));
-    m_num = addPanel(bar, QStringLiteral("Panel2"), QStringLiteral("NUM"),
+    m_num = addPanel(bar, QStringLiteral("numLockPanel"), QStringLiteral("NUM"),
                      QStringLiteral("鍵盤上的 Num Lock 狀態"));
-    m_insert = addPanel(bar, QStringLiteral("Panel3"), QStringLiteral("INS"),
+    m_insert = addPanel(bar, QStringLiteral("insertPanel"), QStringLiteral("INS"),
                         QStringLiteral("鍵盤上的 Insert 鍵狀態"));
-    m_time = addPanel(bar, QStringLiteral("Panel4"), QStringLiteral("00:00"));
-    m_date = addPanel(bar, QStringLiteral("Panel5"), QStringLiteral("0000/00/00"));
+    m_time = addPanel(bar, QStringLiteral("timePanel"), QStringLiteral("00:00"));
+    m_date = addPanel(bar, QStringLiteral("datePanel"), QStringLiteral("0000/00/00"));
 
     m_clock = new QTimer(this);
     m_clock->setInterval(1000);

@@ -1,5 +1,5 @@
 #pragma once
-// StatusBar1's five panels: Caps Lock, Num Lock, Insert, time and date. They keep themselves up
+// The status bar's five panels: Caps Lock, Num Lock, Insert, time and date. They keep themselves up
 // to date; nothing else touches them.
 #include <QObject>
 

@@ -42,7 +42,7 @@ WindowShare measureWindowShare(Session &session, const Limits &limits)
     RefusingDialogRunner dialogs;
     // The real main window, shown, with its menus and status bar; it is never started up, so
     // its own session stays closed and the transfer runs on the bench's session.
-    gui::Mainfrm window(boxes, dialogs, session.AppPath);
+    gui::MainWindow window(boxes, dialogs, session.AppPath);
     window.show();
     QApplication::processEvents();
 
