@@ -41,23 +41,23 @@ private slots:
     void texts()
     {
         ScriptedMessageBoxes messages;
-        frmAbout about(messages);
-        QCOMPARE(about.objectName(), QStringLiteral("frmAbout"));
+        AboutDialog about(messages);
+        QCOMPARE(about.objectName(), QStringLiteral("aboutDialog"));
         QCOMPARE(about.windowTitle(), QStringLiteral("關於 小幫手"));
-        QCOMPARE(control<QLabel>(&about, QStringLiteral("lblTitle"))->text(),
+        QCOMPARE(control<QLabel>(&about, QStringLiteral("titleLabel"))->text(),
                  QStringLiteral("小幫手"));
-        QCOMPARE(control<QLabel>(&about, QStringLiteral("lblVersion"))->text(),
+        QCOMPARE(control<QLabel>(&about, QStringLiteral("versionLabel"))->text(),
                  QStringLiteral("版本 ") + QStringLiteral(EXAM_VERSION_STRING));
-        for (const char *name : {"lblDescription", "lblDisclaimer"}) {
+        for (const char *name : {"descriptionLabel", "disclaimerLabel"}) {
             auto *label = control<QLabel>(&about, QString::fromLatin1(name));
             QVERIFY2(label && !label->text().isEmpty(), name);
         }
-        QVERIFY(!control<QLabel>(&about, QStringLiteral("picIcon"))->pixmap().isNull());
-        QCOMPARE(control<QPushButton>(&about, QStringLiteral("cmdOK"))->text(),
+        QVERIFY(!control<QLabel>(&about, QStringLiteral("pictureLabel"))->pixmap().isNull());
+        QCOMPARE(control<QPushButton>(&about, QStringLiteral("okButton"))->text(),
                  QStringLiteral("確定"));
-        QCOMPARE(control<QPushButton>(&about, QStringLiteral("cmdSysInfo"))->text(),
+        QCOMPARE(control<QPushButton>(&about, QStringLiteral("systemInfoButton"))->text(),
                  QStringLiteral("系統資訊(&S)..."));
-        QCOMPARE(control<QPushButton>(&about, QStringLiteral("Command1"))->text(),
+        QCOMPARE(control<QPushButton>(&about, QStringLiteral("siteButton"))->text(),
                  QStringLiteral("客服網站"));
     }
 
@@ -80,10 +80,10 @@ private slots:
         QFETCH(QStringList, contacts);
         QFETCH(QStringList, shown);
         ScriptedMessageBoxes messages;
-        frmAbout about(messages);
+        AboutDialog about(messages);
         about.setContacts({contacts[0], contacts[1], contacts[2], contacts[3]});
         about.show();
-        const char *names[] = {"Label1", "Label2", "Label3", "Label5"};
+        const char *names[] = {"statementLabel", "emailLabel", "phoneLabel", "siteLabel"};
         for (int i = 0; i < 4; ++i) {
             auto *line = control<QLabel>(&about, QString::fromLatin1(names[i]));
             QCOMPARE(line->isVisible(), !shown[i].isEmpty());
@@ -91,8 +91,8 @@ private slots:
                 QCOMPARE(line->text(), shown[i]);
         }
         const bool site = !shown[3].isEmpty();
-        QCOMPARE(control<QLabel>(&about, QStringLiteral("Label4"))->isVisible(), site);
-        QCOMPARE(control<QPushButton>(&about, QStringLiteral("Command1"))->isVisible(), site);
+        QCOMPARE(control<QLabel>(&about, QStringLiteral("siteHeadingLabel"))->isVisible(), site);
+        QCOMPARE(control<QPushButton>(&about, QStringLiteral("siteButton"))->isVisible(), site);
     }
 
     void builtWithoutInventedContacts()
@@ -108,10 +108,10 @@ private slots:
     void noSystemInformationTool()
     {
         ScriptedMessageBoxes messages;
-        frmAbout about(messages);
+        AboutDialog about(messages);
         about.setSystemInfoPrograms({QStringLiteral("no-such-system-information-tool")});
         about.show();
-        control<QPushButton>(&about, QStringLiteral("cmdSysInfo"))->click();
+        control<QPushButton>(&about, QStringLiteral("systemInfoButton"))->click();
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("目前無法提供系統資訊")});
         QCOMPARE(messages.shown[0].flags, int(MbInformation));
         QCOMPARE(messages.shown[0].title, QStringLiteral("小幫手"));
@@ -124,11 +124,11 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("true")).isEmpty())
             QSKIP("no 'true' program on the search path");
         ScriptedMessageBoxes messages;
-        frmAbout about(messages);
+        AboutDialog about(messages);
         about.setSystemInfoPrograms(
             {QStringLiteral("no-such-system-information-tool"), QStringLiteral("true")});
         about.show();
-        control<QPushButton>(&about, QStringLiteral("cmdSysInfo"))->click();
+        control<QPushButton>(&about, QStringLiteral("systemInfoButton"))->click();
         QVERIFY(messages.shown.isEmpty());
         QVERIFY(about.isVisible());
     }
@@ -139,25 +139,25 @@ private slots:
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
         ScriptedMessageBoxes messages;
-        frmAbout about(messages);
+        AboutDialog about(messages);
         about.setContacts(
             {QString(), QString(), QString(), QStringLiteral("https://help.school.test/")});
         about.show();
-        control<QPushButton>(&about, QStringLiteral("Command1"))->click();
+        control<QPushButton>(&about, QStringLiteral("siteButton"))->click();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QCOMPARE(catcher.opened.size(), 1);
         QCOMPARE(catcher.opened[0],
-                 QUrl(control<QLabel>(&about, QStringLiteral("Label5"))->text()));
+                 QUrl(control<QLabel>(&about, QStringLiteral("siteLabel"))->text()));
         QVERIFY(about.isVisible());
     }
 
     void okCloses()
     {
         ScriptedMessageBoxes messages;
-        frmAbout about(messages);
+        AboutDialog about(messages);
         about.show();
-        control<QPushButton>(&about, QStringLiteral("cmdOK"))->click();
+        control<QPushButton>(&about, QStringLiteral("okButton"))->click();
         QVERIFY(!about.isVisible());
     }
 };

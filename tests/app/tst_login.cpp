@@ -66,22 +66,22 @@ private slots:
     void controls()
     {
         ScriptedMessageBoxes messages;
-        frmLogin2 login(nullptr, messages);
-        QCOMPARE(login.objectName(), QStringLiteral("frmLogin2"));
+        LoginDialog login(nullptr, messages);
+        QCOMPARE(login.objectName(), QStringLiteral("loginDialog"));
         QCOMPARE(login.windowTitle(), QStringLiteral("登入"));
-        QCOMPARE(control<QLabel>(&login, QStringLiteral("lblLabels_0"))->text(),
+        QCOMPARE(control<QLabel>(&login, QStringLiteral("userNameLabel"))->text(),
                  QStringLiteral("使用者名稱(&U):"));
-        QCOMPARE(control<QLabel>(&login, QStringLiteral("lblLabels_1"))->text(),
+        QCOMPARE(control<QLabel>(&login, QStringLiteral("passwordLabel"))->text(),
                  QStringLiteral("密碼(&P):"));
-        QVERIFY(control<QLineEdit>(&login, QStringLiteral("txtUserName")));
-        QCOMPARE(control<QLineEdit>(&login, QStringLiteral("txtPassword"))->echoMode(),
+        QVERIFY(control<QLineEdit>(&login, QStringLiteral("userNameEdit")));
+        QCOMPARE(control<QLineEdit>(&login, QStringLiteral("passwordEdit"))->echoMode(),
                  QLineEdit::Password);
-        auto *ok = control<QPushButton>(&login, QStringLiteral("cmdOK"));
-        auto *cancel = control<QPushButton>(&login, QStringLiteral("cmdCancel"));
+        auto *ok = control<QPushButton>(&login, QStringLiteral("okButton"));
+        auto *cancel = control<QPushButton>(&login, QStringLiteral("cancelButton"));
         QCOMPARE(ok->text(), QStringLiteral("確定"));
         QVERIFY(ok->isDefault());
         QCOMPARE(cancel->text(), QStringLiteral("取消"));
-        QVERIFY(!login.LoginSucceeded);
+        QVERIFY(!login.succeeded());
     }
 
     // The login rules themselves are one table at the data-access level (tst_session); here
@@ -95,8 +95,8 @@ private slots:
         QTest::addColumn<QString>("message"); // empty: the login succeeds
         QTest::addColumn<QString>("field");   // the field that gets the focus after a refusal
 
-        const QString user = QStringLiteral("txtUserName");
-        const QString pass = QStringLiteral("txtPassword");
+        const QString user = QStringLiteral("userNameEdit");
+        const QString pass = QStringLiteral("passwordEdit");
         const Accounts admin{{QStringLiteral("admin"), QStringLiteral("Secret")}};
         for (const char *kind : {"sqlite", "postgres"}) {
             auto row = [kind](const char *name) {
@@ -130,17 +130,17 @@ private slots:
         if (!prepare(f, school, accounts, &whyNot))
             EXAM_SET_UP_FAILED(schoolKindFromName(school), whyNot);
         ScriptedMessageBoxes messages;
-        frmLogin2 login(f.session.get(), messages);
+        LoginDialog login(f.session.get(), messages);
         showAndActivate(login);
         // Typed as a whole: key clicks cannot carry Chinese characters.
-        login.txtUserName->insert(user);
-        login.txtPassword->insert(password);
+        login.userNameEdit->insert(user);
+        login.passwordEdit->insert(password);
         // Enter presses the default button.
-        QTest::keyClick(login.txtPassword, Qt::Key_Return);
+        QTest::keyClick(login.passwordEdit, Qt::Key_Return);
 
         if (message.isEmpty()) {
             QVERIFY(messages.shown.isEmpty());
-            QVERIFY(login.LoginSucceeded);
+            QVERIFY(login.succeeded());
             QVERIFY(!login.isVisible());
             return;
         }
@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(messages.shown[0].flags, int(MbOk));
         QCOMPARE(messages.shown[0].title, QStringLiteral("登入"));
         QCOMPARE(messages.shown[0].parent.data(), &login);
-        QVERIFY(!login.LoginSucceeded);
+        QVERIFY(!login.succeeded());
         QVERIFY(login.isVisible());
         auto *offending = control<QLineEdit>(&login, field);
         QCOMPARE(QApplication::focusWidget(), offending);
@@ -163,19 +163,19 @@ private slots:
                      {{QStringLiteral("admin"), QStringLiteral("right")}}, &whyNot))
             EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         ScriptedMessageBoxes messages;
-        frmLogin2 login(f.session.get(), messages);
+        LoginDialog login(f.session.get(), messages);
         showAndActivate(login);
-        login.txtUserName->setText(QStringLiteral("admin"));
+        login.userNameEdit->setText(QStringLiteral("admin"));
         for (const char *wrong : {"w1", "w2", "w3", "w4"}) {
-            login.txtPassword->setText(QString::fromLatin1(wrong));
-            login.cmdOK->click();
+            login.passwordEdit->setText(QString::fromLatin1(wrong));
+            login.okButton->click();
         }
         QCOMPARE(messages.shown.size(), 4);
         QVERIFY(login.isVisible());
-        login.txtPassword->setText(QStringLiteral("RIGHT"));
-        login.cmdOK->click();
+        login.passwordEdit->setText(QStringLiteral("RIGHT"));
+        login.okButton->click();
         QCOMPARE(messages.shown.size(), 4);
-        QVERIFY(login.LoginSucceeded);
+        QVERIFY(login.succeeded());
     }
 
     void leavingWithoutLogin_data()
@@ -190,17 +190,17 @@ private slots:
     {
         QFETCH(QString, way);
         ScriptedMessageBoxes messages;
-        frmLogin2 login(nullptr, messages);
+        LoginDialog login(nullptr, messages);
         showAndActivate(login);
-        login.txtUserName->setText(QStringLiteral("admin"));
+        login.userNameEdit->setText(QStringLiteral("admin"));
         if (way == QLatin1String("cancel"))
-            login.cmdCancel->click();
+            login.cancelButton->click();
         else if (way == QLatin1String("escape"))
-            QTest::keyClick(login.txtUserName, Qt::Key_Escape);
+            QTest::keyClick(login.userNameEdit, Qt::Key_Escape);
         else
             login.close();
         QVERIFY(!login.isVisible());
-        QVERIFY(!login.LoginSucceeded);
+        QVERIFY(!login.succeeded());
         QVERIFY(messages.shown.isEmpty());
     }
 };

@@ -31,10 +31,10 @@ private:
         QTemporaryDir folder;
         ScriptedMessageBoxes messages;
         ScriptedDialogs dialogs;
-        Mainfrm window{messages, dialogs, folder.path()};
+        MainWindow window{messages, dialogs, folder.path()};
     };
 
-    static QAction *action(Mainfrm &window, const QString &name)
+    static QAction *action(MainWindow &window, const QString &name)
     {
         return window.findChild<QAction *>(name);
     }
@@ -44,39 +44,39 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("menu");
-        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("position");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QKeySequence>("shortcut");
         QTest::addColumn<bool>("enabled");
 
-        auto row = [](const char *name, const char *menu, int index, const QString &caption,
+        auto row = [](const char *name, const char *menu, int position, const QString &caption,
                       const QKeySequence &shortcut, bool enabled) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(menu) << index
-                                << caption << shortcut << enabled;
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(menu)
+                                << position << caption << shortcut << enabled;
         };
-        row("mnua_1", "mnuaa", 1, QStringLiteral("科別類組資料匯入"),
+        row("importDepartmentsAction", "masterDataMenu", 0, QStringLiteral("科別類組資料匯入"),
             QKeySequence(QStringLiteral("Ctrl+A")), false);
-        row("mnua_2", "mnuaa", 2, QStringLiteral("班級資料匯入"),
+        row("importClassesAction", "masterDataMenu", 1, QStringLiteral("班級資料匯入"),
             QKeySequence(QStringLiteral("Ctrl+B")), true);
-        row("mnua_3", "mnuaa", 3, QStringLiteral("學生資料匯入"),
+        row("importStudentsAction", "masterDataMenu", 2, QStringLiteral("學生資料匯入"),
             QKeySequence(QStringLiteral("Ctrl+C")), true);
-        row("mnua_4", "mnuaa", 4, QStringLiteral("科目資料匯入"),
+        row("importSubjectsAction", "masterDataMenu", 3, QStringLiteral("科目資料匯入"),
             QKeySequence(QStringLiteral("Ctrl+D")), true);
-        row("mnua_5", "mnuaa", 5, QStringLiteral("教師資料匯入"),
+        row("importTeachersAction", "masterDataMenu", 4, QStringLiteral("教師資料匯入"),
             QKeySequence(QStringLiteral("Ctrl+E")), true);
-        row("mnua_6", "mnuaa", 6, QStringLiteral("考試科目資料匯入"),
+        row("importCoursesAction", "masterDataMenu", 5, QStringLiteral("考試科目資料匯入"),
             QKeySequence(QStringLiteral("Ctrl+F")), true);
-        row("mnue_1", "mnuee", 1, QStringLiteral("匯入"), QKeySequence(QStringLiteral("Ctrl+G")),
-            false);
-        row("mnue_2", "mnuee", 2, QStringLiteral("產生轉檔"),
+        row("importRosterAction", "examDataMenu", 0, QStringLiteral("匯入"),
+            QKeySequence(QStringLiteral("Ctrl+G")), false);
+        row("exportScoresToFileAction", "examDataMenu", 1, QStringLiteral("產生轉檔"),
             QKeySequence(QStringLiteral("Ctrl+H")), false);
-        row("mnue_3", "mnuee", 3, QStringLiteral("匯出"), QKeySequence(QStringLiteral("Ctrl+I")),
-            false);
-        row("mnud_1", "mnudd", 1, QStringLiteral("結束離開"),
+        row("exportScoresToSchoolAction", "examDataMenu", 2, QStringLiteral("匯出"),
+            QKeySequence(QStringLiteral("Ctrl+I")), false);
+        row("exitAction", "maintenanceMenu", 0, QStringLiteral("結束離開"),
             QKeySequence(QStringLiteral("Ctrl+X")), true);
-        row("mnud_3", "mnudd", 3, QStringLiteral("參數設定"),
+        row("settingsAction", "maintenanceMenu", 1, QStringLiteral("參數設定"),
             QKeySequence(QStringLiteral("Ctrl+Y")), true);
-        row("mnud_4", "mnudd", 4, QStringLiteral("關於程式"),
+        row("aboutAction", "maintenanceMenu", 2, QStringLiteral("關於程式"),
             QKeySequence(QStringLiteral("Ctrl+Z")), true);
     }
 
@@ -84,7 +84,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, menu);
-        QFETCH(int, index);
+        QFETCH(int, position);
         QFETCH(QString, caption);
         QFETCH(QKeySequence, shortcut);
         QFETCH(bool, enabled);
@@ -93,13 +93,12 @@ private slots:
         // The exam-data items are relabelled at start-up; with no assessment chosen they read
         // the plain words.
         p.window.session().ExamNo = QStringLiteral("0");
-        p.window.RefreshMenuCaptions();
+        p.window.refreshExamMenuCaptions();
         QAction *item = action(p.window, name);
         QVERIFY(item);
         QMenu *top = p.window.findChild<QMenu *>(menu);
         QVERIFY(top);
-        QVERIFY(top->actions().contains(item));
-        QCOMPARE(item->property("index").toInt(), index);
+        QCOMPARE(top->actions().indexOf(item), position);
         QCOMPARE(item->text(), caption);
         QCOMPARE(item->shortcut(), shortcut);
         QCOMPARE(item->isEnabled(), enabled);
@@ -111,8 +110,8 @@ private slots:
     void topMenusLockedUntilLogin()
     {
         Program p;
-        const QStringList names{QStringLiteral("mnuaa"), QStringLiteral("mnuee"),
-                                QStringLiteral("mnudd")};
+        const QStringList names{QStringLiteral("masterDataMenu"), QStringLiteral("examDataMenu"),
+                                QStringLiteral("maintenanceMenu")};
         const QStringList captions{QStringLiteral("基本資料匯入"),
                                    QStringLiteral("考試資料匯入及匯出"),
                                    QStringLiteral("系統維護")};
@@ -125,21 +124,24 @@ private slots:
         p.window.enableTopMenus();
         for (const QString &name : names)
             QVERIFY(p.window.findChild<QMenu *>(name)->menuAction()->isEnabled());
-        QVERIFY(!action(p.window, QStringLiteral("mnua_1"))->isEnabled());
-        QVERIFY(!action(p.window, QStringLiteral("mnud_2")));
+        QVERIFY(!action(p.window, QStringLiteral("importDepartmentsAction"))->isEnabled());
+        // The maintenance menu holds its three items and nothing in between.
+        QCOMPARE(
+            p.window.maintenanceMenu->actions(),
+            (QList<QAction *>{p.window.exitAction, p.window.settingsAction, p.window.aboutAction}));
     }
 
     void windowControls()
     {
         Program p;
-        QCOMPARE(p.window.objectName(), QStringLiteral("Mainfrm"));
+        QCOMPARE(p.window.objectName(), QStringLiteral("mainWindow"));
         QCOMPARE(p.window.windowTitle(), QStringLiteral("小幫手"));
-        auto *msg = control<QLabel>(&p.window, QStringLiteral("MsgLbl"));
-        auto *bar = control<QProgressBar>(&p.window, QStringLiteral("ProgressBar1"));
+        auto *msg = control<QLabel>(&p.window, QStringLiteral("progressLabel"));
+        auto *bar = control<QProgressBar>(&p.window, QStringLiteral("progressBar"));
         QVERIFY(msg && bar);
-        QVERIFY(control<QLabel>(&p.window, QStringLiteral("Image1")));
-        QVERIFY(!control<QLabel>(&p.window, QStringLiteral("Image1"))->pixmap().isNull());
-        auto *version = control<QLabel>(&p.window, QStringLiteral("Label1"));
+        QVERIFY(control<QLabel>(&p.window, QStringLiteral("pictureLabel")));
+        QVERIFY(!control<QLabel>(&p.window, QStringLiteral("pictureLabel"))->pixmap().isNull());
+        auto *version = control<QLabel>(&p.window, QStringLiteral("versionLabel"));
         QVERIFY(version);
         QCOMPARE(version->font().family(), QStringLiteral("Times New Roman"));
 
@@ -147,16 +149,19 @@ private slots:
         QVERIFY(!msg->isVisible());
         QVERIFY(!bar->isVisible());
 
-        auto *status = control<QStatusBar>(&p.window, QStringLiteral("StatusBar1"));
+        auto *status = control<QStatusBar>(&p.window, QStringLiteral("statusBar"));
         QVERIFY(status);
         const QStringList tips{QStringLiteral("鍵盤上 Caps Lock 的狀態"),
                                QStringLiteral("鍵盤上的 Num Lock 狀態"),
                                QStringLiteral("鍵盤上的 Insert 鍵狀態"), QString(), QString()};
         QList<QLabel *> panels;
-        for (int i = 1; i <= 5; ++i) {
-            auto *panel = control<QLabel>(status, QStringLiteral("Panel%1").arg(i));
-            QVERIFY(panel);
-            QCOMPARE(panel->toolTip(), tips[i - 1]);
+        const QStringList names{QStringLiteral("capsLockPanel"), QStringLiteral("numLockPanel"),
+                                QStringLiteral("insertPanel"), QStringLiteral("timePanel"),
+                                QStringLiteral("datePanel")};
+        for (int i = 0; i < names.size(); ++i) {
+            auto *panel = control<QLabel>(status, names[i]);
+            QVERIFY2(panel, qPrintable(names[i]));
+            QCOMPARE(panel->toolTip(), tips[i]);
             panels.append(panel);
         }
         // In order from left to right.
@@ -171,7 +176,7 @@ private slots:
         Program p;
         p.window.show();
         QVERIFY(QTest::qWaitForWindowActive(&p.window));
-        auto *panel = control<QLabel>(&p.window, QStringLiteral("Panel3"));
+        auto *panel = control<QLabel>(&p.window, QStringLiteral("insertPanel"));
         const bool before = panel->isEnabled();
         QTest::keyClick(p.window.windowHandle(), Qt::Key_Insert);
         QCOMPARE(panel->isEnabled(), !before);
@@ -183,8 +188,8 @@ private slots:
     {
         Program p;
         // Start-up sets the label first, even when it ends at once (no exam.mdb here).
-        QVERIFY(!p.window.Form_Load());
-        QCOMPARE(control<QLabel>(&p.window, QStringLiteral("Label1"))->text(),
+        QVERIFY(!p.window.startUp());
+        QCOMPARE(control<QLabel>(&p.window, QStringLiteral("versionLabel"))->text(),
                  QStringLiteral("Version:") + QStringLiteral(EXAM_VERSION_STRING));
         QCOMPARE(QStringLiteral(EXAM_VERSION_STRING), QStringLiteral("1.0.0"));
     }
@@ -219,17 +224,20 @@ private slots:
         s.Semester = QStringLiteral("1");
         s.ExamNo = examNo;
         s.ExamName = examName;
-        p.window.RefreshMenuCaptions();
+        p.window.refreshExamMenuCaptions();
 
         const QString term =
             chosen ? QStringLiteral("94學年第1學期") + examName + QStringLiteral("考試資料")
                    : QString();
-        QCOMPARE(action(p.window, QStringLiteral("mnue_1"))->text(), QStringLiteral("匯入") + term);
-        QCOMPARE(action(p.window, QStringLiteral("mnue_2"))->text(),
+        QCOMPARE(action(p.window, QStringLiteral("importRosterAction"))->text(),
+                 QStringLiteral("匯入") + term);
+        QCOMPARE(action(p.window, QStringLiteral("exportScoresToFileAction"))->text(),
                  QStringLiteral("產生轉檔") + term);
-        QCOMPARE(action(p.window, QStringLiteral("mnue_3"))->text(), QStringLiteral("匯出") + term);
-        for (int i = 1; i <= 3; ++i)
-            QCOMPARE(action(p.window, QStringLiteral("mnue_%1").arg(i))->isEnabled(), chosen);
+        QCOMPARE(action(p.window, QStringLiteral("exportScoresToSchoolAction"))->text(),
+                 QStringLiteral("匯出") + term);
+        for (const char *name :
+             {"importRosterAction", "exportScoresToFileAction", "exportScoresToSchoolAction"})
+            QCOMPARE(action(p.window, QString::fromLatin1(name))->isEnabled(), chosen);
     }
 
     void shortcutsActOnlyOnUnlockedMenus()
@@ -243,7 +251,7 @@ private slots:
 
         p.window.enableTopMenus();
         QTest::keyClick(&p.window, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(p.dialogs.shown, QStringList{QStringLiteral("frmAbout")});
+        QCOMPARE(p.dialogs.shown, QStringList{QStringLiteral("aboutDialog")});
     }
 
     void parametersFromTheMenuAreFullyEditable()
@@ -253,30 +261,38 @@ private slots:
         p.window.enableTopMenus();
         bool checked = false;
         p.dialogs.queue([&](QDialog &dialog) {
-            for (const char *name : {"Text1", "Text2", "Combo1", "Combo2", "Option1", "Option2",
-                                     "Check1", "Text3", "Text4", "Text5", "Text6", "Text7"}) {
+            for (const char *name :
+                 {"adminPasswordEdit", "schoolYearEdit", "semesterCombo", "assessmentCombo",
+                  "seniorHighCodingRadio", "vocationalCodingRadio", "dedicatedOperatorCheck",
+                  "dataSourceEdit", "databaseNameEdit", "userEdit", "passwordEdit",
+                  "webDatabaseEdit"}) {
                 QWidget *field = control<QWidget>(&dialog, QString::fromLatin1(name));
                 QVERIFY2(field && field->isEnabled(), name);
             }
             checked = true;
-            control<QPushButton>(&dialog, QStringLiteral("Command2"))->click();
+            control<QPushButton>(&dialog, QStringLiteral("discardButton"))->click();
         });
-        action(p.window, QStringLiteral("mnud_3"))->trigger();
-        QCOMPARE(p.dialogs.shown, QStringList{QStringLiteral("frmPara")});
+        action(p.window, QStringLiteral("settingsAction"))->trigger();
+        QCOMPARE(p.dialogs.shown, QStringList{QStringLiteral("settingsDialog")});
         QVERIFY(checked);
         QCOMPARE(p.dialogs.leftOpen, 0);
     }
 
-    void unknownIndexesDoNothing()
+    void lockedMenusIgnoreEveryItem()
     {
         Program p;
+        p.window.session().fillExamNames();
+        p.window.session().ExamNo = QStringLiteral("1");
+        p.window.refreshExamMenuCaptions();
         p.window.show();
-        for (int index : {0, 2, 5, 7, -1, 32767}) {
-            p.window.mnud_Click(index);
-            p.window.mnue_Click(index == 2 ? 4 : index);
+        // Before the login every item is reachable by its shortcut, yet none may act: no
+        // transfer, no dialog, no closing.
+        const QList<QMenu *> menus{p.window.masterDataMenu, p.window.examDataMenu,
+                                   p.window.maintenanceMenu};
+        for (QMenu *menu : menus) {
+            for (QAction *item : menu->actions())
+                item->trigger();
         }
-        p.window.mnua_Click(0);
-        p.window.mnua_Click(7);
         QVERIFY(p.dialogs.shown.isEmpty());
         QVERIFY(p.messages.shown.isEmpty());
         QVERIFY(p.window.isVisible());
@@ -287,7 +303,7 @@ private slots:
         Program p;
         p.window.show();
         p.window.enableTopMenus();
-        action(p.window, QStringLiteral("mnud_1"))->trigger();
+        action(p.window, QStringLiteral("exitAction"))->trigger();
         QVERIFY(!p.window.isVisible());
     }
 
@@ -307,7 +323,7 @@ private slots:
             stillOpen = p.window.isVisible();
             // The locked window starts nothing else meanwhile.
             p.window.runTransfer([&](Session &, TransferUi &) { secondRun = true; });
-            action(p.window, QStringLiteral("mnud_4"))->trigger();
+            action(p.window, QStringLiteral("aboutAction"))->trigger();
             run.step();
         });
         QVERIFY(stillOpen);

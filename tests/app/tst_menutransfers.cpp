@@ -28,7 +28,7 @@ struct Program
     MarkingFolder marking;
     ScriptedMessageBoxes messages;
     ScriptedDialogs dialogs;
-    std::unique_ptr<Mainfrm> window;
+    std::unique_ptr<MainWindow> window;
 
     QAction *item(const QString &name) const { return window->findChild<QAction *>(name); }
 };
@@ -53,13 +53,14 @@ std::unique_ptr<Program> start(QString *whyNot)
         *whyNot = QStringLiteral("settings file not written");
         return nullptr;
     }
-    p->window = std::make_unique<Mainfrm>(p->messages, p->dialogs, p->marking.path());
+    p->window = std::make_unique<MainWindow>(p->messages, p->dialogs, p->marking.path());
     p->dialogs.queue([](QDialog &login) {
-        control<QLineEdit>(&login, QStringLiteral("txtUserName"))->setText(QStringLiteral("admin"));
-        control<QLineEdit>(&login, QStringLiteral("txtPassword"))->setText(QStringLiteral("pw"));
-        control<QPushButton>(&login, QStringLiteral("cmdOK"))->click();
+        control<QLineEdit>(&login, QStringLiteral("userNameEdit"))
+            ->setText(QStringLiteral("admin"));
+        control<QLineEdit>(&login, QStringLiteral("passwordEdit"))->setText(QStringLiteral("pw"));
+        control<QPushButton>(&login, QStringLiteral("okButton"))->click();
     });
-    if (!p->window->Form_Load()) {
+    if (!p->window->startUp()) {
         *whyNot = QStringLiteral("start-up or login failed: ") + p->messages.texts().join(u'|');
         return nullptr;
     }
@@ -81,29 +82,36 @@ private:
     static void verifyTidy(Program &p)
     {
         QVERIFY(p.window->isEnabled());
-        QVERIFY(!control<QLabel>(p.window.get(), QStringLiteral("MsgLbl"))->isVisible());
-        QVERIFY(
-            !control<QProgressBar>(p.window.get(), QStringLiteral("ProgressBar1"))->isVisible());
+        QVERIFY(!control<QLabel>(p.window.get(), QStringLiteral("progressLabel"))->isVisible());
+        QVERIFY(!control<QProgressBar>(p.window.get(), QStringLiteral("progressBar"))->isVisible());
         QVERIFY(!QApplication::overrideCursor());
     }
 
 private slots:
     void masterDataItems_data()
     {
-        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QByteArray>("slot");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("1 departments and class groups")
-            << 1 << outcomes(texts::ClassGroups) + outcomes(texts::Departments);
-        QTest::newRow("2 classes") << 2 << outcomes(texts::Classes);
-        QTest::newRow("3 students") << 3 << outcomes(texts::Students);
-        QTest::newRow("4 subjects") << 4 << outcomes(texts::Subjects);
-        QTest::newRow("5 teachers") << 5 << outcomes(texts::Teachers);
-        QTest::newRow("6 exam subjects") << 6 << outcomes(texts::Courses);
+        QTest::newRow("departments and class groups")
+            << QStringLiteral("importDepartmentsAction") << QByteArray("importDepartments")
+            << outcomes(texts::ClassGroups) + outcomes(texts::Departments);
+        QTest::newRow("classes") << QStringLiteral("importClassesAction")
+                                 << QByteArray("importClasses") << outcomes(texts::Classes);
+        QTest::newRow("students") << QStringLiteral("importStudentsAction")
+                                  << QByteArray("importStudents") << outcomes(texts::Students);
+        QTest::newRow("subjects") << QStringLiteral("importSubjectsAction")
+                                  << QByteArray("importSubjects") << outcomes(texts::Subjects);
+        QTest::newRow("teachers") << QStringLiteral("importTeachersAction")
+                                  << QByteArray("importTeachers") << outcomes(texts::Teachers);
+        QTest::newRow("exam subjects") << QStringLiteral("importCoursesAction")
+                                       << QByteArray("importCourses") << outcomes(texts::Courses);
     }
 
     void masterDataItems()
     {
-        QFETCH(int, index);
+        QFETCH(QString, item);
+        QFETCH(QByteArray, slot);
         QFETCH(QStringList, texts);
         QString whyNot;
         auto p = start(&whyNot);
@@ -113,11 +121,13 @@ private slots:
         p->messages.whileOpen = [&](const ScriptedMessageBoxes::Shown &) {
             lockedWhileShown = !p->window->isEnabled();
         };
-        QAction *item = p->item(QStringLiteral("mnua_%1").arg(index));
-        if (item->isEnabled())
-            item->trigger();
+        QAction *action = p->item(item);
+        QVERIFY(action);
+        // The item that is never offered still has its slot, called here directly.
+        if (action->isEnabled())
+            action->trigger();
         else
-            p->window->mnua_Click(index); // the handler itself knows every index
+            QVERIFY(QMetaObject::invokeMethod(p->window.get(), slot.constData()));
         QVERIFY(!p->messages.shown.isEmpty());
         const auto &last = p->messages.shown.last();
         bool known = false;
@@ -137,7 +147,7 @@ private slots:
         if (!p)
             EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
         p->messages.answers = {IdCancel};
-        p->item(QStringLiteral("mnue_1"))->trigger();
+        p->item(QStringLiteral("importRosterAction"))->trigger();
         QCOMPARE(p->messages.texts(), QStringList{texts::RosterQuestion});
         QCOMPARE(p->messages.shown[0].flags, int(MbYesNoCancel));
         verifyTidy(*p);
@@ -145,23 +155,25 @@ private slots:
 
     void exportItems_data()
     {
-        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("item");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("2 score file")
-            << 2 << QStringList{texts::FileNothing, texts::FileError, texts::FileDone};
-        QTest::newRow("3 scores to the school database")
-            << 3 << QStringList{texts::ExportNothing, texts::ExportError, texts::ExportDone};
+        QTest::newRow("score file")
+            << QStringLiteral("exportScoresToFileAction")
+            << QStringList{texts::FileNothing, texts::FileError, texts::FileDone};
+        QTest::newRow("scores to the school database")
+            << QStringLiteral("exportScoresToSchoolAction")
+            << QStringList{texts::ExportNothing, texts::ExportError, texts::ExportDone};
     }
 
     void exportItems()
     {
-        QFETCH(int, index);
+        QFETCH(QString, item);
         QFETCH(QStringList, texts);
         QString whyNot;
         auto p = start(&whyNot);
         if (!p)
             EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
-        p->item(QStringLiteral("mnue_%1").arg(index))->trigger();
+        p->item(item)->trigger();
         QVERIFY(!p->messages.shown.isEmpty());
         const QString prefix = QStringLiteral("94學年第1學期定期評量一");
         const QString last = p->messages.shown.last().text;
@@ -184,7 +196,7 @@ private slots:
             p->window->close();
             openWhileShown = p->window->isVisible();
         };
-        p->item(QStringLiteral("mnua_2"))->trigger();
+        p->item(QStringLiteral("importClassesAction"))->trigger();
         QVERIFY(openWhileShown);
         QVERIFY(!p->window->isVisible());
         QVERIFY(!p->window->session().ExamConnection().isValid());

@@ -1,4 +1,4 @@
-// The parameter settings dialog: what it shows, what saving writes, abandoning, the start-up
+// The settings dialog: what it shows, what saving writes, abandoning, the start-up
 // mode, and a settings file that cannot be written.
 #include "app/settingsdialog.h"
 #include "db/session.h"
@@ -57,54 +57,57 @@ private slots:
         Session s;
         ScriptedMessageBoxes messages;
         s.fillExamNames();
-        frmPara para(s, messages);
-        QCOMPARE(para.objectName(), QStringLiteral("frmPara"));
-        QCOMPARE(para.windowTitle(), QStringLiteral("參數設定"));
+        SettingsDialog dialog(s, messages);
+        QCOMPARE(dialog.objectName(), QStringLiteral("settingsDialog"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("參數設定"));
 
-        auto *combo1 = control<QComboBox>(&para, QStringLiteral("Combo1"));
-        auto *combo2 = control<QComboBox>(&para, QStringLiteral("Combo2"));
-        QVERIFY(combo1 && combo2);
+        auto *semesters = control<QComboBox>(&dialog, QStringLiteral("semesterCombo"));
+        auto *assessments = control<QComboBox>(&dialog, QStringLiteral("assessmentCombo"));
+        QVERIFY(semesters && assessments);
         QStringList items;
-        for (int i = 0; i < combo1->count(); ++i)
-            items << combo1->itemText(i);
+        for (int i = 0; i < semesters->count(); ++i)
+            items << semesters->itemText(i);
         QCOMPARE(items, (QStringList{QStringLiteral("1.第一學期"), QStringLiteral("2.第二學期")}));
         items.clear();
-        for (int i = 0; i < combo2->count(); ++i)
-            items << combo2->itemText(i);
+        for (int i = 0; i < assessments->count(); ++i)
+            items << assessments->itemText(i);
         QCOMPARE(items,
                  (QStringList{QStringLiteral("0.不啟用"), QStringLiteral("1.定期評量一"),
                               QStringLiteral("2.定期評量二"), QStringLiteral("3.定期評量三")}));
 
-        QCOMPARE(control<QLineEdit>(&para, QStringLiteral("Text1"))->echoMode(),
+        QCOMPARE(control<QLineEdit>(&dialog, QStringLiteral("adminPasswordEdit"))->echoMode(),
                  QLineEdit::Password);
-        QCOMPARE(control<QLineEdit>(&para, QStringLiteral("Text6"))->echoMode(),
+        QCOMPARE(control<QLineEdit>(&dialog, QStringLiteral("passwordEdit"))->echoMode(),
                  QLineEdit::Password);
-        QCOMPARE(control<QCheckBox>(&para, QStringLiteral("Check1"))->text(),
+        QCOMPARE(control<QCheckBox>(&dialog, QStringLiteral("dedicatedOperatorCheck"))->text(),
                  QStringLiteral("專人操作"));
-        auto *frame1 = control<QGroupBox>(&para, QStringLiteral("Frame1"));
-        QCOMPARE(frame1->title(), QStringLiteral("資料庫資訊"));
-        for (const char *name : {"Text3", "Text4", "Text5", "Text6", "Text7"})
-            QVERIFY2(control<QLineEdit>(frame1, QString::fromLatin1(name)), name);
+        auto *database = control<QGroupBox>(&dialog, QStringLiteral("databaseGroup"));
+        QCOMPARE(database->title(), QStringLiteral("資料庫資訊"));
+        for (const char *name :
+             {"dataSourceEdit", "databaseNameEdit", "userEdit", "passwordEdit", "webDatabaseEdit"})
+            QVERIFY2(control<QLineEdit>(database, QString::fromLatin1(name)), name);
         QStringList labels;
-        for (QLabel *label : frame1->findChildren<QLabel *>())
+        for (QLabel *label : database->findChildren<QLabel *>())
             labels << label->text();
         for (const char *text :
              {"Data Source Name", "資料庫名稱", "使用者帳號", "使用者密碼", "WEB 資料庫名稱"})
             QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
         QStringList termLabels;
-        for (QLabel *label : para.findChildren<QLabel *>())
+        for (QLabel *label : dialog.findChildren<QLabel *>())
             termLabels << label->text();
         for (const char *text : {"系統管理者密碼", "學年", "學期", "校務行政考試別"})
             QVERIFY2(termLabels.contains(QString::fromUtf8(text)), text);
-        auto *frame2 = control<QGroupBox>(&para, QStringLiteral("Frame2"));
-        QCOMPARE(frame2->title(), QStringLiteral("班級代號編碼方式"));
-        QCOMPARE(control<QRadioButton>(frame2, QStringLiteral("Option2"))->text(),
-                 QStringLiteral("高職班號(年級+科別+班別各1碼)"));
-        QCOMPARE(control<QRadioButton>(frame2, QStringLiteral("Option1"))->text(),
-                 QStringLiteral("高中班號(年級1碼+班別2碼)"));
-        QCOMPARE(control<QPushButton>(&para, QStringLiteral("Command4"))->text(),
+        auto *classCoding = control<QGroupBox>(&dialog, QStringLiteral("classCodingGroup"));
+        QCOMPARE(classCoding->title(), QStringLiteral("班級代號編碼方式"));
+        QCOMPARE(
+            control<QRadioButton>(classCoding, QStringLiteral("vocationalCodingRadio"))->text(),
+            QStringLiteral("高職班號(年級+科別+班別各1碼)"));
+        QCOMPARE(
+            control<QRadioButton>(classCoding, QStringLiteral("seniorHighCodingRadio"))->text(),
+            QStringLiteral("高中班號(年級1碼+班別2碼)"));
+        QCOMPARE(control<QPushButton>(&dialog, QStringLiteral("saveButton"))->text(),
                  QStringLiteral("存入離開"));
-        QCOMPARE(control<QPushButton>(&para, QStringLiteral("Command2"))->text(),
+        QCOMPARE(control<QPushButton>(&dialog, QStringLiteral("discardButton"))->text(),
                  QStringLiteral("放棄離開"));
     }
 
@@ -114,18 +117,18 @@ private slots:
         Session s;
         fill(s, dir.path());
         ScriptedMessageBoxes messages;
-        frmPara para(s, messages);
-        para.show();
-        QCOMPARE(para.Text1->text(), QStringLiteral(" 5209 ")); // as stored
-        QCOMPARE(para.Text2->text(), QStringLiteral("95"));
-        QCOMPARE(para.Combo1->currentIndex(), 1);
-        QCOMPARE(para.Text3->text(), QStringLiteral("school"));
-        QCOMPARE(para.Text4->text(), QStringLiteral("junior"));
-        QCOMPARE(para.Text5->text(), QStringLiteral("kvt5830"));
-        QCOMPARE(para.Text6->text(), QStringLiteral("pa ss"));
-        QCOMPARE(para.Text7->text(), QString());
-        QCOMPARE(para.Combo2->currentIndex(), 3);
-        QVERIFY(para.Check1->isChecked());
+        SettingsDialog dialog(s, messages);
+        dialog.show();
+        QCOMPARE(dialog.adminPasswordEdit->text(), QStringLiteral(" 5209 ")); // as stored
+        QCOMPARE(dialog.schoolYearEdit->text(), QStringLiteral("95"));
+        QCOMPARE(dialog.semesterCombo->currentIndex(), 1);
+        QCOMPARE(dialog.dataSourceEdit->text(), QStringLiteral("school"));
+        QCOMPARE(dialog.databaseNameEdit->text(), QStringLiteral("junior"));
+        QCOMPARE(dialog.userEdit->text(), QStringLiteral("kvt5830"));
+        QCOMPARE(dialog.passwordEdit->text(), QStringLiteral("pa ss"));
+        QCOMPARE(dialog.webDatabaseEdit->text(), QString());
+        QCOMPARE(dialog.assessmentCombo->currentIndex(), 3);
+        QVERIFY(dialog.dedicatedOperatorCheck->isChecked());
     }
 
     void saveTakesEveryFieldAndWritesTheFile()
@@ -134,19 +137,19 @@ private slots:
         Session s;
         fill(s, dir.path());
         ScriptedMessageBoxes messages;
-        frmPara para(s, messages);
-        QSignalSpy saved(&para, &frmPara::settingsSaved);
-        para.show();
-        para.Text6->setText(QStringLiteral("new pw "));
-        para.Combo1->setCurrentIndex(0);
-        para.Combo2->setCurrentIndex(2);
-        para.Check1->setChecked(false);
-        para.Text3->setText(QStringLiteral("  other  "));
-        para.Command4->click();
+        SettingsDialog dialog(s, messages);
+        QSignalSpy saved(&dialog, &SettingsDialog::settingsSaved);
+        dialog.show();
+        dialog.passwordEdit->setText(QStringLiteral("new pw "));
+        dialog.semesterCombo->setCurrentIndex(0);
+        dialog.assessmentCombo->setCurrentIndex(2);
+        dialog.dedicatedOperatorCheck->setChecked(false);
+        dialog.dataSourceEdit->setText(QStringLiteral("  other  "));
+        dialog.saveButton->click();
 
         QCOMPARE(saved.count(), 1);
-        QVERIFY(!para.isVisible());
-        QCOMPARE(para.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(messages.shown.isEmpty());
         QCOMPARE(s.AdminPassword, QStringLiteral("5209")); // trimmed on save
         QCOMPARE(s.SchoolYear, QStringLiteral("95"));
@@ -181,10 +184,10 @@ private slots:
         Session s;
         fill(s, dir.path());
         ScriptedMessageBoxes messages;
-        frmPara para(s, messages);
-        para.show();
-        para.Combo2->setCurrentIndex(0);
-        para.Command4->click();
+        SettingsDialog dialog(s, messages);
+        dialog.show();
+        dialog.assessmentCombo->setCurrentIndex(0);
+        dialog.saveButton->click();
         QCOMPARE(s.ExamNo, QStringLiteral("0"));
         QCOMPARE(s.ExamName, QStringLiteral("不啟用"));
     }
@@ -220,11 +223,11 @@ private slots:
         s.ExamNo = examNo;
         s.ExamName = QStringLiteral("舊考試");
         ScriptedMessageBoxes messages;
-        frmPara para(s, messages);
-        para.show();
-        QCOMPARE(para.Combo1->currentIndex(), semesterIndex);
-        QCOMPARE(para.Combo2->currentIndex(), examIndex);
-        para.Command4->click();
+        SettingsDialog dialog(s, messages);
+        dialog.show();
+        QCOMPARE(dialog.semesterCombo->currentIndex(), semesterIndex);
+        QCOMPARE(dialog.assessmentCombo->currentIndex(), examIndex);
+        dialog.saveButton->click();
 
         // What the list cannot show is kept, not replaced by "0".
         const QString expectedSemester =
@@ -261,10 +264,10 @@ private slots:
         fill(s, dir.path());
         s.DedicatedOperator = qint16(stored);
         ScriptedMessageBoxes messages;
-        frmPara para(s, messages);
-        para.show();
-        QCOMPARE(para.Check1->isChecked(), ticked);
-        para.Command4->click();
+        SettingsDialog dialog(s, messages);
+        dialog.show();
+        QCOMPARE(dialog.dedicatedOperatorCheck->isChecked(), ticked);
+        dialog.saveButton->click();
         QCOMPARE(s.DedicatedOperator, qint16(ticked ? 1 : 0));
     }
 
@@ -278,15 +281,15 @@ private slots:
         const Settings copy = s;
 
         ScriptedMessageBoxes messages;
-        frmPara para(s, messages);
-        QSignalSpy saved(&para, &frmPara::settingsSaved);
-        para.show();
-        para.Text2->setText(QStringLiteral("99"));
-        para.Combo2->setCurrentIndex(0);
-        para.Text3->setText(QStringLiteral("elsewhere"));
-        para.Command2->click();
+        SettingsDialog dialog(s, messages);
+        QSignalSpy saved(&dialog, &SettingsDialog::settingsSaved);
+        dialog.show();
+        dialog.schoolYearEdit->setText(QStringLiteral("99"));
+        dialog.assessmentCombo->setCurrentIndex(0);
+        dialog.dataSourceEdit->setText(QStringLiteral("elsewhere"));
+        dialog.discardButton->click();
 
-        QVERIFY(!para.isVisible());
+        QVERIFY(!dialog.isVisible());
         QCOMPARE(saved.count(), 0);
         QCOMPARE(s.SchoolYear, copy.SchoolYear);
         QCOMPARE(s.ExamNo, copy.ExamNo);
@@ -301,14 +304,14 @@ private slots:
         fill(s, dir.path());
         ScriptedMessageBoxes messages;
         {
-            frmPara para(s, messages);
-            para.show();
-            para.Text2->setText(QStringLiteral("96"));
-            para.Command4->click();
+            SettingsDialog dialog(s, messages);
+            dialog.show();
+            dialog.schoolYearEdit->setText(QStringLiteral("96"));
+            dialog.saveButton->click();
         }
-        frmPara again(s, messages);
+        SettingsDialog again(s, messages);
         again.show();
-        QCOMPARE(again.Text2->text(), QStringLiteral("96"));
+        QCOMPARE(again.schoolYearEdit->text(), QStringLiteral("96"));
     }
 
     void connectionOnlyMode()
@@ -316,15 +319,16 @@ private slots:
         Session s;
         s.fillExamNames();
         ScriptedMessageBoxes messages;
-        frmPara para(s, messages);
-        para.setConnectionOnly();
-        para.show();
+        SettingsDialog dialog(s, messages);
+        dialog.setConnectionOnly();
+        dialog.show();
         for (const char *name :
-             {"Text1", "Text2", "Combo1", "Combo2", "Option1", "Option2", "Check1"})
-            QVERIFY2(!control<QWidget>(&para, QString::fromLatin1(name))->isEnabled(), name);
-        for (const char *name :
-             {"Text3", "Text4", "Text5", "Text6", "Text7", "Command4", "Command2"})
-            QVERIFY2(control<QWidget>(&para, QString::fromLatin1(name))->isEnabled(), name);
+             {"adminPasswordEdit", "schoolYearEdit", "semesterCombo", "assessmentCombo",
+              "seniorHighCodingRadio", "vocationalCodingRadio", "dedicatedOperatorCheck"})
+            QVERIFY2(!control<QWidget>(&dialog, QString::fromLatin1(name))->isEnabled(), name);
+        for (const char *name : {"dataSourceEdit", "databaseNameEdit", "userEdit", "passwordEdit",
+                                 "webDatabaseEdit", "saveButton", "discardButton"})
+            QVERIFY2(control<QWidget>(&dialog, QString::fromLatin1(name))->isEnabled(), name);
     }
 
     void writeFailureIsReportedAndDialogStaysOpen()
@@ -336,11 +340,11 @@ private slots:
         fill(s, notAFolder.fileName());
         const QString yearBefore = s.SchoolYear;
         ScriptedMessageBoxes messages;
-        frmPara para(s, messages);
-        QSignalSpy saved(&para, &frmPara::settingsSaved);
-        para.show();
-        para.Text2->setText(QStringLiteral("97"));
-        para.Command4->click();
+        SettingsDialog dialog(s, messages);
+        QSignalSpy saved(&dialog, &SettingsDialog::settingsSaved);
+        dialog.show();
+        dialog.schoolYearEdit->setText(QStringLiteral("97"));
+        dialog.saveButton->click();
 
         QCOMPARE(messages.shown.size(), 1);
         const QString file = QDir::toNativeSeparators(s.settingsFile());
@@ -355,19 +359,19 @@ private slots:
         // Nothing changed; the dialog waits with what was typed.
         QCOMPARE(s.SchoolYear, yearBefore);
         QCOMPARE(saved.count(), 0);
-        QVERIFY(para.isVisible());
-        QCOMPARE(para.Text2->text(), QStringLiteral("97"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.schoolYearEdit->text(), QStringLiteral("97"));
     }
 
     void unsavableValueNamesItsField_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("label");
-        QTest::newRow("user") << "Text5"
+        QTest::newRow("user") << "userEdit"
                               << "使用者帳號";
-        QTest::newRow("database") << "Text4"
+        QTest::newRow("database") << "databaseNameEdit"
                                   << "資料庫名稱";
-        QTest::newRow("school year") << "Text2"
+        QTest::newRow("school year") << "schoolYearEdit"
                                      << "學年";
     }
 
@@ -382,12 +386,12 @@ private slots:
         const QByteArray before = fileBytes(s.settingsFile());
         const Settings copy = s;
         ScriptedMessageBoxes messages;
-        frmPara para(s, messages);
-        para.show();
+        SettingsDialog dialog(s, messages);
+        dialog.show();
         // A character that Big5 has no code for.
         const QString typed = QStringLiteral("ab\U00020000");
-        control<QLineEdit>(&para, field)->setText(typed);
-        para.Command4->click();
+        control<QLineEdit>(&dialog, field)->setText(typed);
+        dialog.saveButton->click();
 
         QCOMPARE(messages.shown.size(), 1);
         const QString text = messages.shown[0].text;
@@ -397,8 +401,8 @@ private slots:
             qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("USER")) && !text.contains(QStringLiteral("SYEAR")),
                  qPrintable(text));
-        QVERIFY(para.isVisible());
-        QCOMPARE(control<QLineEdit>(&para, field)->text(), typed);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(control<QLineEdit>(&dialog, field)->text(), typed);
         QCOMPARE(s.DbUser, copy.DbUser);
         QCOMPARE(s.DatabaseName, copy.DatabaseName);
         QCOMPARE(s.SchoolYear, copy.SchoolYear);
@@ -410,13 +414,14 @@ private slots:
         Session s;
         s.fillExamNames();
         ScriptedMessageBoxes messages;
-        frmPara para(s, messages);
-        para.show();
-        const QSize shown = para.size();
-        para.resize(shown + QSize(200, 60));
-        QCOMPARE(para.size(), shown + QSize(200, 60));
+        SettingsDialog dialog(s, messages);
+        dialog.show();
+        const QSize shown = dialog.size();
+        dialog.resize(shown + QSize(200, 60));
+        QCOMPARE(dialog.size(), shown + QSize(200, 60));
         const QString path = QStringLiteral("D:\\電腦閱卷\\資料\\exam2005.mdb");
-        QVERIFY(para.Text4->width() >= para.Text4->fontMetrics().horizontalAdvance(path));
+        QVERIFY(dialog.databaseNameEdit->width() >=
+                dialog.databaseNameEdit->fontMetrics().horizontalAdvance(path));
     }
 };
 

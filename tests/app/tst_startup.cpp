@@ -39,9 +39,9 @@ struct Program
 {
     ScriptedMessageBoxes messages;
     ScriptedDialogs dialogs;
-    std::unique_ptr<Mainfrm> window;
+    std::unique_ptr<MainWindow> window;
     explicit Program(const QString &folder)
-        : window(std::make_unique<Mainfrm>(messages, dialogs, folder))
+        : window(std::make_unique<MainWindow>(messages, dialogs, folder))
     {
     }
     QAction *item(const QString &name) const { return window->findChild<QAction *>(name); }
@@ -63,10 +63,10 @@ Settings unreachableSettings()
 ScriptedDialogs::Action logIn(const QString &user, const QString &password)
 {
     return [=](QDialog &dialog) {
-        QCOMPARE(dialog.objectName(), QStringLiteral("frmLogin2"));
-        control<QLineEdit>(&dialog, QStringLiteral("txtUserName"))->setText(user);
-        control<QLineEdit>(&dialog, QStringLiteral("txtPassword"))->setText(password);
-        control<QPushButton>(&dialog, QStringLiteral("cmdOK"))->click();
+        QCOMPARE(dialog.objectName(), QStringLiteral("loginDialog"));
+        control<QLineEdit>(&dialog, QStringLiteral("userNameEdit"))->setText(user);
+        control<QLineEdit>(&dialog, QStringLiteral("passwordEdit"))->setText(password);
+        control<QPushButton>(&dialog, QStringLiteral("okButton"))->click();
     };
 }
 
@@ -75,9 +75,11 @@ void click(QDialog &dialog, const char *button)
     control<QPushButton>(&dialog, QString::fromLatin1(button))->click();
 }
 
-const char *const TermFields[] = {"Text1",   "Text2",   "Combo1", "Combo2",
-                                  "Option1", "Option2", "Check1"};
-const char *const ConnectionFields[] = {"Text3", "Text4", "Text5", "Text6", "Text7"};
+const char *const TermFields[] = {
+    "adminPasswordEdit",     "schoolYearEdit",        "semesterCombo",         "assessmentCombo",
+    "seniorHighCodingRadio", "vocationalCodingRadio", "dedicatedOperatorCheck"};
+const char *const ConnectionFields[] = {"dataSourceEdit", "databaseNameEdit", "userEdit",
+                                        "passwordEdit", "webDatabaseEdit"};
 
 // The dialog of the retry path: only the database frame editable.
 bool connectionOnly(QDialog &dialog)
@@ -130,7 +132,7 @@ private slots:
         if (folderOfThatName)
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("exam.mdb")));
         Program p(dir.path());
-        QVERIFY(!p.window->Form_Load());
+        QVERIFY(!p.window->startUp());
 
         QCOMPARE(p.messages.texts(), QStringList{texts::NoMarkingDatabase});
         QCOMPARE(p.messages.shown[0].flags, int(MbCritical));
@@ -154,13 +156,14 @@ private slots:
         p.messages.answers = {IdYes, IdNo};
         QStringList shownValues;
         p.dialogs.queue([&](QDialog &dialog) {
-            for (const char *name : {"Text3", "Text4", "Text5", "Text6"})
+            for (const char *name :
+                 {"dataSourceEdit", "databaseNameEdit", "userEdit", "passwordEdit"})
                 shownValues << control<QLineEdit>(&dialog, QString::fromLatin1(name))->text();
             shownValues << QString::number(
-                control<QComboBox>(&dialog, QStringLiteral("Combo2"))->currentIndex());
-            click(dialog, "Command2");
+                control<QComboBox>(&dialog, QStringLiteral("assessmentCombo"))->currentIndex());
+            click(dialog, "discardButton");
         });
-        QVERIFY(!p.window->Form_Load());
+        QVERIFY(!p.window->startUp());
 
         QVERIFY(fileThereAtFirstQuestion);
         // The first-run values, shown by the settings dialog of the retry path.
@@ -189,10 +192,10 @@ private slots:
                 if (connectionOnly(dialog))
                     ++connectionOnlyShows;
                 // Saved or abandoned, the next attempt follows.
-                click(dialog, i % 2 ? "Command4" : "Command2");
+                click(dialog, i % 2 ? "saveButton" : "discardButton");
             });
         }
-        QVERIFY(!p.window->Form_Load());
+        QVERIFY(!p.window->startUp());
 
         QCOMPARE(p.messages.shown.size(), 4);
         for (const auto &box : p.messages.shown) {
@@ -200,7 +203,7 @@ private slots:
             QCOMPARE(box.flags, 52);
             QCOMPARE(box.title, QStringLiteral("小幫手"));
         }
-        QCOMPARE(p.dialogs.shown, QStringList(4, QStringLiteral("frmPara")));
+        QCOMPARE(p.dialogs.shown, QStringList(4, QStringLiteral("settingsDialog")));
         QCOMPARE(connectionOnlyShows, 4);
         QCOMPARE(p.dialogs.leftOpen, 0);
         QVERIFY(!p.window->isVisible());
@@ -215,7 +218,7 @@ private slots:
         QVERIFY(QDir().mkdir(iniFile));
         Program p(marking.path());
         p.messages.answers = {IdOk, IdNo};
-        QVERIFY(!p.window->Form_Load());
+        QVERIFY(!p.window->startUp());
         QVERIFY(p.messages.shown.size() >= 1);
         QCOMPARE(p.messages.shown.first().text,
                  QStringLiteral("無法讀取設定檔 %1 (不是一般檔案), 本次使用預設值!")
@@ -259,7 +262,7 @@ private slots:
         QVERIFY(writeSettings(marking.path(), settings));
         Program p(marking.path());
         p.messages.answers = {IdNo};
-        QVERIFY(!p.window->Form_Load());
+        QVERIFY(!p.window->startUp());
         // The driver's reason stands under the unchanged question, in the same box.
         QCOMPARE(p.messages.shown.size(), 1);
         const QString text = p.messages.shown.first().text;
@@ -291,33 +294,35 @@ private slots:
         p.messages.answers = {IdYes};
         p.dialogs.queue([&](QDialog &dialog) {
             QVERIFY(connectionOnly(dialog));
-            QCOMPARE(control<QLineEdit>(&dialog, QStringLiteral("Text3"))->text(), NoSuchSource);
-            control<QLineEdit>(&dialog, QStringLiteral("Text3"))->setText(right.ServerName);
-            click(dialog, "Command4");
+            QCOMPARE(control<QLineEdit>(&dialog, QStringLiteral("dataSourceEdit"))->text(),
+                     NoSuchSource);
+            control<QLineEdit>(&dialog, QStringLiteral("dataSourceEdit"))
+                ->setText(right.ServerName);
+            click(dialog, "saveButton");
         });
         bool lockedDuringLogin = false;
         bool visibleDuringLogin = false;
         p.dialogs.queue([&](QDialog &dialog) {
             visibleDuringLogin = p.window->isVisible();
-            lockedDuringLogin = !p.topMenuEnabled(QStringLiteral("mnuaa")) &&
-                                !p.topMenuEnabled(QStringLiteral("mnuee")) &&
-                                !p.topMenuEnabled(QStringLiteral("mnudd"));
+            lockedDuringLogin = !p.topMenuEnabled(QStringLiteral("masterDataMenu")) &&
+                                !p.topMenuEnabled(QStringLiteral("examDataMenu")) &&
+                                !p.topMenuEnabled(QStringLiteral("maintenanceMenu"));
             logIn(QStringLiteral(" admin "), QStringLiteral("secret"))(dialog);
         });
-        QVERIFY(p.window->Form_Load());
+        QVERIFY(p.window->startUp());
 
         QCOMPARE(questionsOf(p.messages.texts()), QStringList{texts::SchoolConnectFailed});
         QCOMPARE(p.dialogs.shown,
-                 (QStringList{QStringLiteral("frmPara"), QStringLiteral("frmLogin2")}));
+                 (QStringList{QStringLiteral("settingsDialog"), QStringLiteral("loginDialog")}));
         QVERIFY(visibleDuringLogin);
         QVERIFY(lockedDuringLogin);
         QVERIFY(p.window->isVisible());
-        QVERIFY(p.topMenuEnabled(QStringLiteral("mnuaa")));
-        QVERIFY(p.topMenuEnabled(QStringLiteral("mnuee")));
-        QVERIFY(p.topMenuEnabled(QStringLiteral("mnudd")));
-        QVERIFY(!p.item(QStringLiteral("mnua_1"))->isEnabled());
+        QVERIFY(p.topMenuEnabled(QStringLiteral("masterDataMenu")));
+        QVERIFY(p.topMenuEnabled(QStringLiteral("examDataMenu")));
+        QVERIFY(p.topMenuEnabled(QStringLiteral("maintenanceMenu")));
+        QVERIFY(!p.item(QStringLiteral("importDepartmentsAction"))->isEnabled());
         QCOMPARE(p.window->session().SchoolNo, QStringLiteral("193301"));
-        QCOMPARE(p.item(QStringLiteral("mnue_1"))->text(),
+        QCOMPARE(p.item(QStringLiteral("importRosterAction"))->text(),
                  QStringLiteral("匯入94學年第1學期定期評量一考試資料"));
 
         // The corrected data source is what the settings file now holds.
@@ -355,15 +360,15 @@ private slots:
                 return;
             }
             if (way == QLatin1String("wrong")) {
-                control<QLineEdit>(&dialog, QStringLiteral("txtUserName"))
+                control<QLineEdit>(&dialog, QStringLiteral("userNameEdit"))
                     ->setText(QStringLiteral("admin"));
-                click(dialog, "cmdOK");
+                click(dialog, "okButton");
             }
-            click(dialog, "cmdCancel");
+            click(dialog, "cancelButton");
         });
-        QVERIFY(!p.window->Form_Load());
+        QVERIFY(!p.window->startUp());
         QVERIFY(!p.window->isVisible());
-        QVERIFY(!p.topMenuEnabled(QStringLiteral("mnuaa")));
+        QVERIFY(!p.topMenuEnabled(QStringLiteral("masterDataMenu")));
         QCOMPARE(p.dialogs.leftOpen, 0);
         const QStringList expected =
             way == QLatin1String("wrong") ? QStringList{texts::LoginWrongPassword} : QStringList{};
@@ -384,7 +389,7 @@ private slots:
         QVERIFY(writeSettings(dir.path(), withTestTerm(db->connectionSettings())));
 
         Program p(dir.path());
-        QVERIFY(!p.window->Form_Load());
+        QVERIFY(!p.window->startUp());
         QCOMPARE(p.messages.shown.size(), 1);
         const QString file = QDir::toNativeSeparators(junk.fileName());
         const QString text = p.messages.shown[0].text;
@@ -405,39 +410,44 @@ private slots:
                               withTestTerm(db->connectionSettings(), QStringLiteral("0"))));
         Program p(marking.path());
         p.dialogs.queue(logIn(QStringLiteral("admin"), QStringLiteral("SECRET")));
-        QVERIFY(p.window->Form_Load());
+        QVERIFY(p.window->startUp());
 
+        const QStringList examItems{QStringLiteral("importRosterAction"),
+                                    QStringLiteral("exportScoresToFileAction"),
+                                    QStringLiteral("exportScoresToSchoolAction")};
         const QStringList plain{QStringLiteral("匯入"), QStringLiteral("產生轉檔"),
                                 QStringLiteral("匯出")};
-        for (int i = 1; i <= 3; ++i) {
-            QAction *item = p.item(QStringLiteral("mnue_%1").arg(i));
-            QCOMPARE(item->text(), plain[i - 1]);
+        for (int i = 0; i < examItems.size(); ++i) {
+            QAction *item = p.item(examItems[i]);
+            QCOMPARE(item->text(), plain[i]);
             QVERIFY(!item->isEnabled());
         }
 
         auto choose = [&](int assessment) {
             p.dialogs.queue([&, assessment](QDialog &dialog) {
-                QVERIFY(control<QComboBox>(&dialog, QStringLiteral("Combo2"))->isEnabled());
-                QVERIFY(control<QWidget>(&dialog, QStringLiteral("Text2"))->isEnabled());
-                control<QComboBox>(&dialog, QStringLiteral("Combo2"))->setCurrentIndex(assessment);
-                click(dialog, "Command4");
+                QVERIFY(
+                    control<QComboBox>(&dialog, QStringLiteral("assessmentCombo"))->isEnabled());
+                QVERIFY(control<QWidget>(&dialog, QStringLiteral("schoolYearEdit"))->isEnabled());
+                control<QComboBox>(&dialog, QStringLiteral("assessmentCombo"))
+                    ->setCurrentIndex(assessment);
+                click(dialog, "saveButton");
             });
-            p.item(QStringLiteral("mnud_3"))->trigger();
+            p.item(QStringLiteral("settingsAction"))->trigger();
         };
         choose(2);
-        QCOMPARE(p.item(QStringLiteral("mnue_3"))->text(),
+        QCOMPARE(p.item(QStringLiteral("exportScoresToSchoolAction"))->text(),
                  QStringLiteral("匯出94學年第1學期定期評量二考試資料"));
-        QCOMPARE(p.item(QStringLiteral("mnue_1"))->text(),
+        QCOMPARE(p.item(QStringLiteral("importRosterAction"))->text(),
                  QStringLiteral("匯入94學年第1學期定期評量二考試資料"));
-        QCOMPARE(p.item(QStringLiteral("mnue_2"))->text(),
+        QCOMPARE(p.item(QStringLiteral("exportScoresToFileAction"))->text(),
                  QStringLiteral("產生轉檔94學年第1學期定期評量二考試資料"));
-        for (int i = 1; i <= 3; ++i)
-            QVERIFY(p.item(QStringLiteral("mnue_%1").arg(i))->isEnabled());
+        for (const QString &name : examItems)
+            QVERIFY(p.item(name)->isEnabled());
 
         choose(0);
-        for (int i = 1; i <= 3; ++i) {
-            QCOMPARE(p.item(QStringLiteral("mnue_%1").arg(i))->text(), plain[i - 1]);
-            QVERIFY(!p.item(QStringLiteral("mnue_%1").arg(i))->isEnabled());
+        for (int i = 0; i < examItems.size(); ++i) {
+            QCOMPARE(p.item(examItems[i])->text(), plain[i]);
+            QVERIFY(!p.item(examItems[i])->isEnabled());
         }
         QCOMPARE(p.dialogs.leftOpen, 0);
     }

@@ -86,7 +86,7 @@ private slots:
         StatusPanels panels(&bar);
         const QString later = QTime::currentTime().toString(QStringLiteral("HH:mm"));
         QLocale::setDefault(before);
-        const QString shown = bar.findChild<QLabel *>(QStringLiteral("Panel4"))->text();
+        const QString shown = bar.findChild<QLabel *>(QStringLiteral("timePanel"))->text();
         QVERIFY2(
             QRegularExpression(QStringLiteral("^[0-2][0-9]:[0-5][0-9]$")).match(shown).hasMatch(),
             qPrintable(shown));
@@ -123,21 +123,21 @@ private slots:
         ScriptedMessageBoxes messages;
         ScriptedDialogs dialogs;
         QTemporaryDir folder;
-        Mainfrm window(messages, dialogs, folder.path());
+        MainWindow window(messages, dialogs, folder.path());
         // Placed in the middle of the screen before it is ever shown.
         const QRect screen = window.screen()->availableGeometry();
         QVERIFY2(distance(window.frameGeometry().center(), screen.center()) <= 2,
                  qPrintable(QStringLiteral("%1,%2").arg(window.x()).arg(window.y())));
 
         // The retry path's settings dialog, while the main window is still hidden.
-        QRect paraAt;
-        dialogs.queue([&](QDialog &dialog) { paraAt = dialog.frameGeometry(); });
+        QRect settingsAt;
+        dialogs.queue([&](QDialog &dialog) { settingsAt = dialog.frameGeometry(); });
         {
-            frmPara para(window.session(), messages, &window);
-            dialogs.run(para);
+            SettingsDialog settings(window.session(), messages, &window);
+            dialogs.run(settings);
         }
-        QVERIFY2(distance(paraAt.center(), screen.center()) <= 4,
-                 qPrintable(QStringLiteral("%1,%2").arg(paraAt.x()).arg(paraAt.y())));
+        QVERIFY2(distance(settingsAt.center(), screen.center()) <= 4,
+                 qPrintable(QStringLiteral("%1,%2").arg(settingsAt.x()).arg(settingsAt.y())));
 
         // The login, over the shown window wherever it is.
         window.show();
@@ -146,7 +146,7 @@ private slots:
         QRect loginAt;
         dialogs.queue([&](QDialog &dialog) { loginAt = dialog.frameGeometry(); });
         {
-            frmLogin2 login(nullptr, messages, &window);
+            LoginDialog login(nullptr, messages, &window);
             dialogs.run(login);
         }
         QVERIFY2(distance(loginAt.center(), window.frameGeometry().center()) <= 4,
@@ -157,21 +157,21 @@ private slots:
     {
         ScriptedMessageBoxes messages;
         {
-            frmLogin2 login(nullptr, messages);
+            LoginDialog login(nullptr, messages);
             login.show();
             QVERIFY(QTest::qWaitForWindowActive(&login));
-            login.cmdCancel->setFocus();
-            QTest::keyClick(login.cmdCancel, Qt::Key_Return);
+            login.cancelButton->setFocus();
+            QTest::keyClick(login.cancelButton, Qt::Key_Return);
             QVERIFY(!login.isVisible());
-            QVERIFY(!login.LoginSucceeded);
+            QVERIFY(!login.succeeded());
             QVERIFY(messages.shown.isEmpty()); // 確定 would have searched the accounts
         }
         {
-            frmLogin2 login(nullptr, messages);
+            LoginDialog login(nullptr, messages);
             login.show();
             QVERIFY(QTest::qWaitForWindowActive(&login));
-            login.txtUserName->setFocus();
-            QTest::keyClick(login.txtUserName, Qt::Key_Enter);
+            login.userNameEdit->setFocus();
+            QTest::keyClick(login.userNameEdit, Qt::Key_Enter);
             // From a field, Enter is still the default button 確定.
             QCOMPARE(messages.shown.size(), 1);
             QVERIFY(login.isVisible());
@@ -179,13 +179,13 @@ private slots:
         {
             Session s;
             s.fillExamNames();
-            frmPara para(s, messages);
-            para.show();
-            QVERIFY(QTest::qWaitForWindowActive(&para));
-            para.Command2->setFocus();
-            QTest::keyClick(para.Command2, Qt::Key_Return);
-            QVERIFY(!para.isVisible());
-            QCOMPARE(para.result(), int(QDialog::Rejected));
+            SettingsDialog settings(s, messages);
+            settings.show();
+            QVERIFY(QTest::qWaitForWindowActive(&settings));
+            settings.discardButton->setFocus();
+            QTest::keyClick(settings.discardButton, Qt::Key_Return);
+            QVERIFY(!settings.isVisible());
+            QCOMPARE(settings.result(), int(QDialog::Rejected));
         }
     }
 
