@@ -16,7 +16,7 @@ struct BatchCommand
 {
     const char *name; // as typed: "import-classes"
     TransferProcedure procedure;
-    bool examData;           // needs a chosen assessment, as the exam-data menu does
+    bool needsAssessment;    // a chosen assessment, as the exam-data menu does
     bool asksRosterQuestion; // needs --rebuild or --update
 };
 

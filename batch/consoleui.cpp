@@ -12,7 +12,7 @@ namespace {
 
 constexpr int BarWidth = 30;
 // About ten redraws a second are plenty for the eye and cost nothing on a slow terminal.
-constexpr qint64 RedrawInterval = 100;
+constexpr qint64 RedrawIntervalMs = 100;
 
 bool isCritical(int flags)
 {
@@ -99,7 +99,7 @@ QString answerCaption(int answer)
     }
 }
 
-QString progressBar(qint64 value, qint64 maximum)
+QString progressBarLine(qint64 value, qint64 maximum)
 {
     qint64 filled = 0;
     if (maximum > 0)
@@ -123,9 +123,9 @@ int ConsoleUi::answerFor(int flags) const
 {
     switch (buttonsOf(flags)) {
     case MbYesNoCancel:
-        return m_answer;
+        return m_questionAnswer;
     case MbYesNo:
-        return m_answer == IdYes ? IdYes : IdNo;
+        return m_questionAnswer == IdYes ? IdYes : IdNo;
     default:
         return IdOk;
     }
@@ -136,7 +136,7 @@ int ConsoleUi::message(const QString &text, int flags)
     // The bar stays on the terminal as a record of the pass; the message starts on a line of its
     // own.
     endBarLine();
-    ++m_messages;
+    ++m_messagesShown;
     if (isCritical(flags))
         m_critical = true;
     if (reportsFailure(text, flags))
@@ -169,7 +169,7 @@ void ConsoleUi::setProgress(qint64 value, qint64 maximum)
     m_value = value;
     m_maximum = maximum;
     if (m_lineOpen && value < maximum && m_lastDraw.isValid() &&
-        m_lastDraw.elapsed() < RedrawInterval) {
+        m_lastDraw.elapsed() < RedrawIntervalMs) {
         m_behind = true;
         return;
     }
@@ -178,7 +178,7 @@ void ConsoleUi::setProgress(qint64 value, qint64 maximum)
 
 void ConsoleUi::drawBar()
 {
-    m_errors.write(QByteArray("\r") + progressBar(m_value, m_maximum).toUtf8());
+    m_errors.write(QByteArray("\r") + progressBarLine(m_value, m_maximum).toUtf8());
     m_lineOpen = true;
     m_behind = false;
     m_lastDraw.start();

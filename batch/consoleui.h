@@ -25,7 +25,7 @@ bool reportsFailure(const QString &text, int flags);
 QString answerCaption(int answer);
 
 // The bar line drawn on a terminal, without line control: "[#####-----] 000007/000120".
-QString progressBar(qint64 value, qint64 maximum);
+QString progressBarLine(qint64 value, qint64 maximum);
 
 class ConsoleUi : public TransferUi
 {
@@ -36,13 +36,13 @@ public:
 
     // The answer to Yes/No/Cancel questions (IdYes, IdNo or IdCancel). Yes/No questions take
     // IdNo unless the answer is IdYes.
-    void setQuestionAnswer(int answer) { m_answer = answer; }
+    void setQuestionAnswer(int answer) { m_questionAnswer = answer; }
 
     // Some message carried the critical icon.
     bool criticalShown() const { return m_critical; }
     // Some message told of a failure (reportsFailure).
     bool failureShown() const { return m_failure; }
-    int messagesShown() const { return m_messages; }
+    int messagesShown() const { return m_messagesShown; }
 
     int message(const QString &text, int flags) override;
     void setWindowEnabled(bool) override {}
@@ -62,10 +62,10 @@ private:
     QIODevice &m_output;
     QIODevice &m_errors;
     const bool m_drawProgress;
-    int m_answer = IdCancel;
+    int m_questionAnswer = IdCancel;
     bool m_critical = false;
     bool m_failure = false;
-    int m_messages = 0;
+    int m_messagesShown = 0;
 
     qint64 m_value = 0;
     qint64 m_maximum = 0;

@@ -1,5 +1,5 @@
 // The exam assistant without a window: one transfer from the command line (see --help).
-#include "batch/batchmain.h"
+#include "batch/batchrun.h"
 #include "batch/interruption.h"
 #include "batch/terminal.h"
 

@@ -242,7 +242,7 @@ void TestConsoleUi::barShape()
     QFETCH(qint64, value);
     QFETCH(qint64, maximum);
     QFETCH(QString, bar);
-    QCOMPARE(progressBar(value, maximum), bar);
+    QCOMPARE(progressBarLine(value, maximum), bar);
 }
 
 void TestConsoleUi::options_data()

@@ -1,4 +1,4 @@
-#include "batch/batchmain.h"
+#include "batch/batchrun.h"
 
 #include "batch/batchoptions.h"
 #include "batch/batchtexts.h"
@@ -163,7 +163,7 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
 
     const BatchCommand &command = *options.command;
     // The exam-data menu items are greyed while no assessment is chosen.
-    if (command.examData && !session.examChosen()) {
+    if (command.needsAssessment && !session.examChosen()) {
         ui.message(exam::texts::NoAssessmentChosen, MbCritical);
         return ExitCritical;
     }
