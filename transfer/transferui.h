@@ -32,7 +32,7 @@ public:
     virtual void setWindowEnabled(bool enabled) = 0;
     // Hourglass (true) or default (false) mouse pointer.
     virtual void setWaitCursor(bool wait) = 0;
-    // MsgLbl and ProgressBar1 shown (label emptied, bar at 0) or hidden.
+    // The progress label and bar shown (label emptied, bar at 0) or hidden.
     virtual void setProgressVisible(bool visible) = 0;
     // Label "000007/000120" and bar value/maximum. Called once per row.
     virtual void setProgress(qint64 value, qint64 maximum) = 0;

@@ -64,7 +64,7 @@ private slots:
     void contactLines_data()
     {
         QTest::addColumn<QStringList>("contacts"); // statement, e-mail, phone, site
-        QTest::addColumn<QStringList>("shown");    // Label1, Label2, Label3, Label5; empty hidden
+        QTest::addColumn<QStringList>("shown");    // the lines as shown; empty: hidden
         QTest::newRow("none given") << lines({"", "", "", ""}) << lines({"", "", "", ""});
         QTest::newRow("all given")
             << lines({"週一至週五 09:00-17:00", "help@school.test", "(03) 555-1234",
