@@ -40,15 +40,6 @@ QMenu *topMenu(QMenuBar *bar, const QString &name, const QString &caption)
     return menu;
 }
 
-QAction *menuItem(QMenu *menu, const QString &name, const QString &caption,
-                  const QKeySequence &shortcut)
-{
-    QAction *item = menu->addAction(caption);
-    item->setObjectName(name);
-    item->setShortcut(shortcut);
-    return item;
-}
-
 } // namespace
 
 MainWindow::MainWindow(MessageBoxes &messages, DialogRunner &dialogs, const QString &programFolder,
@@ -74,66 +65,57 @@ void MainWindow::buildMenus()
     bar->setNativeMenuBar(false);
 
     masterDataMenu = topMenu(bar, QStringLiteral("masterDataMenu"), QStringLiteral("基本資料匯入"));
-    importDepartmentsAction =
-        menuItem(masterDataMenu, QStringLiteral("importDepartmentsAction"),
-                 QStringLiteral("科別類組資料匯入"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    importClassesAction =
-        menuItem(masterDataMenu, QStringLiteral("importClassesAction"),
-                 QStringLiteral("班級資料匯入"), QKeySequence(Qt::CTRL | Qt::Key_B));
-    importStudentsAction =
-        menuItem(masterDataMenu, QStringLiteral("importStudentsAction"),
-                 QStringLiteral("學生資料匯入"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    importSubjectsAction =
-        menuItem(masterDataMenu, QStringLiteral("importSubjectsAction"),
-                 QStringLiteral("科目資料匯入"), QKeySequence(Qt::CTRL | Qt::Key_D));
-    importTeachersAction =
-        menuItem(masterDataMenu, QStringLiteral("importTeachersAction"),
-                 QStringLiteral("教師資料匯入"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    importCoursesAction =
-        menuItem(masterDataMenu, QStringLiteral("importCoursesAction"),
-                 QStringLiteral("考試科目資料匯入"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    addMenuItems(masterDataMenu,
+                 {{&MainWindow::importDepartmentsAction, "importDepartmentsAction",
+                   QStringLiteral("科別類組資料匯入"), Qt::Key_A, &MainWindow::importDepartments},
+                  {&MainWindow::importClassesAction, "importClassesAction",
+                   QStringLiteral("班級資料匯入"), Qt::Key_B, &MainWindow::importClasses},
+                  {&MainWindow::importStudentsAction, "importStudentsAction",
+                   QStringLiteral("學生資料匯入"), Qt::Key_C, &MainWindow::importStudents},
+                  {&MainWindow::importSubjectsAction, "importSubjectsAction",
+                   QStringLiteral("科目資料匯入"), Qt::Key_D, &MainWindow::importSubjects},
+                  {&MainWindow::importTeachersAction, "importTeachersAction",
+                   QStringLiteral("教師資料匯入"), Qt::Key_E, &MainWindow::importTeachers},
+                  {&MainWindow::importCoursesAction, "importCoursesAction",
+                   QStringLiteral("考試科目資料匯入"), Qt::Key_F, &MainWindow::importCourses}});
     // The department and class-group import is shown but never offered.
     importDepartmentsAction->setEnabled(false);
 
     examDataMenu =
         topMenu(bar, QStringLiteral("examDataMenu"), QStringLiteral("考試資料匯入及匯出"));
-    importRosterAction = menuItem(examDataMenu, QStringLiteral("importRosterAction"),
-                                  texts::MenuImport, QKeySequence(Qt::CTRL | Qt::Key_G));
-    exportScoresToFileAction = menuItem(examDataMenu, QStringLiteral("exportScoresToFileAction"),
-                                        QStringLiteral("轉檔"), QKeySequence(Qt::CTRL | Qt::Key_H));
-    exportScoresToSchoolAction =
-        menuItem(examDataMenu, QStringLiteral("exportScoresToSchoolAction"), texts::MenuExport,
-                 QKeySequence(Qt::CTRL | Qt::Key_I));
+    addMenuItems(examDataMenu,
+                 {{&MainWindow::importRosterAction, "importRosterAction", texts::MenuImport,
+                   Qt::Key_G, &MainWindow::importRoster},
+                  {&MainWindow::exportScoresToFileAction, "exportScoresToFileAction",
+                   QStringLiteral("轉檔"), Qt::Key_H, &MainWindow::exportScoresToFile},
+                  {&MainWindow::exportScoresToSchoolAction, "exportScoresToSchoolAction",
+                   texts::MenuExport, Qt::Key_I, &MainWindow::exportScoresToSchool}});
 
     maintenanceMenu = topMenu(bar, QStringLiteral("maintenanceMenu"), QStringLiteral("系統維護"));
-    exitAction = menuItem(maintenanceMenu, QStringLiteral("exitAction"), QStringLiteral("結束離開"),
-                          QKeySequence(Qt::CTRL | Qt::Key_X));
-    settingsAction = menuItem(maintenanceMenu, QStringLiteral("settingsAction"),
-                              QStringLiteral("參數設定"), QKeySequence(Qt::CTRL | Qt::Key_Y));
-    aboutAction = menuItem(maintenanceMenu, QStringLiteral("aboutAction"),
-                           QStringLiteral("關於程式"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    addMenuItems(maintenanceMenu,
+                 {{&MainWindow::exitAction, "exitAction", QStringLiteral("結束離開"), Qt::Key_X,
+                   &MainWindow::exitProgram},
+                  {&MainWindow::settingsAction, "settingsAction", QStringLiteral("參數設定"),
+                   Qt::Key_Y, &MainWindow::showSettings},
+                  {&MainWindow::aboutAction, "aboutAction", QStringLiteral("關於程式"), Qt::Key_Z,
+                   &MainWindow::showAbout}});
+}
 
-    // Item shortcuts stay live while their menu is locked or a run has the window disabled:
-    // only an unlocked menu of an idle window may act.
-    auto handle = [this](QMenu *menu, QAction *item, auto handler) {
-        connect(item, &QAction::triggered, this, [this, menu, handler] {
+void MainWindow::addMenuItems(QMenu *menu, std::initializer_list<MenuItem> items)
+{
+    for (const MenuItem &entry : items) {
+        QAction *item = menu->addAction(entry.caption);
+        item->setObjectName(QLatin1String(entry.name));
+        item->setShortcut(QKeySequence(Qt::CTRL | entry.key));
+        this->*entry.action = item;
+        // Item shortcuts stay live while their menu is locked or a run has the window disabled:
+        // only an unlocked menu of an idle window may act.
+        connect(item, &QAction::triggered, this, [this, menu, handler = entry.handler] {
             if (!menu->menuAction()->isEnabled() || !isEnabled() || m_running)
                 return;
             (this->*handler)();
         });
-    };
-    handle(masterDataMenu, importDepartmentsAction, &MainWindow::importDepartments);
-    handle(masterDataMenu, importClassesAction, &MainWindow::importClasses);
-    handle(masterDataMenu, importStudentsAction, &MainWindow::importStudents);
-    handle(masterDataMenu, importSubjectsAction, &MainWindow::importSubjects);
-    handle(masterDataMenu, importTeachersAction, &MainWindow::importTeachers);
-    handle(masterDataMenu, importCoursesAction, &MainWindow::importCourses);
-    handle(examDataMenu, importRosterAction, &MainWindow::importRoster);
-    handle(examDataMenu, exportScoresToFileAction, &MainWindow::exportScoresToFile);
-    handle(examDataMenu, exportScoresToSchoolAction, &MainWindow::exportScoresToSchool);
-    handle(maintenanceMenu, exitAction, &MainWindow::close);
-    handle(maintenanceMenu, settingsAction, &MainWindow::showSettings);
-    handle(maintenanceMenu, aboutAction, &MainWindow::showAbout);
+    }
 }
 
 void MainWindow::buildWindow()
@@ -314,6 +296,11 @@ void MainWindow::exportScoresToFile()
 void MainWindow::exportScoresToSchool()
 {
     runTransfer(ExportScoresToSchool);
+}
+
+void MainWindow::exitProgram()
+{
+    close();
 }
 
 void MainWindow::showSettings()

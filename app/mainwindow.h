@@ -2,6 +2,7 @@
 // The main window: start-up and shut-down of the program, the three menus and the progress
 // display of the transfers.
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <QMainWindow>
 
@@ -84,6 +85,7 @@ public slots:
     void importRoster();
     void exportScoresToFile();
     void exportScoresToSchool();
+    void exitProgram();
     void showSettings();
     void showAbout();
 
@@ -91,6 +93,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // One item of a menu: the member that keeps it, its objectName, caption, Ctrl+key shortcut
+    // and slot.
+    struct MenuItem
+    {
+        QAction *MainWindow::*action;
+        const char *name;
+        QString caption;
+        Qt::Key key;
+        void (MainWindow::*handler)();
+    };
+    void addMenuItems(QMenu *menu, std::initializer_list<MenuItem> items);
     void buildMenus();
     void buildWindow();
     bool endProgram();
