@@ -37,12 +37,14 @@ QLineEdit *textBox(QWidget *parent, const QString &name, bool masked = false)
     return box;
 }
 
-QLabel *caption(QWidget *parent, const QString &name, const QString &text, QWidget *field)
+// A row of `form`: `field` with its label, which the settings-file errors also name it by.
+void addLabelledRow(QFormLayout *form, QWidget *parent, const QString &labelName,
+                    const QString &text, QWidget *field)
 {
     auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
+    label->setObjectName(labelName);
     label->setBuddy(field);
-    return label;
+    form->addRow(label, field);
 }
 
 // The list position for a stored number, or -1 when the list has no such item.
@@ -74,18 +76,14 @@ SettingsDialog::SettingsDialog(Session &session, MessageBoxes &messages, QWidget
     dedicatedOperatorCheck->setObjectName(QStringLiteral("dedicatedOperatorCheck"));
 
     auto *term = new QFormLayout;
-    term->addRow(caption(this, QStringLiteral("adminPasswordLabel"),
-                         QStringLiteral("系統管理者密碼"), adminPasswordEdit),
-                 adminPasswordEdit);
-    term->addRow(
-        caption(this, QStringLiteral("schoolYearLabel"), QStringLiteral("學年"), schoolYearEdit),
-        schoolYearEdit);
-    term->addRow(
-        caption(this, QStringLiteral("semesterLabel"), QStringLiteral("學期"), semesterCombo),
-        semesterCombo);
-    term->addRow(caption(this, QStringLiteral("assessmentLabel"), QStringLiteral("校務行政考試別"),
-                         assessmentCombo),
-                 assessmentCombo);
+    addLabelledRow(term, this, QStringLiteral("adminPasswordLabel"),
+                   QStringLiteral("系統管理者密碼"), adminPasswordEdit);
+    addLabelledRow(term, this, QStringLiteral("schoolYearLabel"), QStringLiteral("學年"),
+                   schoolYearEdit);
+    addLabelledRow(term, this, QStringLiteral("semesterLabel"), QStringLiteral("學期"),
+                   semesterCombo);
+    addLabelledRow(term, this, QStringLiteral("assessmentLabel"), QStringLiteral("校務行政考試別"),
+                   assessmentCombo);
     term->addRow(QString(), dedicatedOperatorCheck);
 
     databaseGroup = new QGroupBox(QStringLiteral("資料庫資訊"), this);
@@ -96,21 +94,16 @@ SettingsDialog::SettingsDialog(Session &session, MessageBoxes &messages, QWidget
     passwordEdit = textBox(databaseGroup, QStringLiteral("passwordEdit"), true);
     webDatabaseEdit = textBox(databaseGroup, QStringLiteral("webDatabaseEdit"));
     auto *database = new QFormLayout(databaseGroup);
-    database->addRow(caption(databaseGroup, QStringLiteral("dataSourceLabel"),
-                             QStringLiteral("Data Source Name"), dataSourceEdit),
-                     dataSourceEdit);
-    database->addRow(caption(databaseGroup, QStringLiteral("databaseNameLabel"),
-                             QStringLiteral("資料庫名稱"), databaseNameEdit),
-                     databaseNameEdit);
-    database->addRow(
-        caption(databaseGroup, QStringLiteral("userLabel"), QStringLiteral("使用者帳號"), userEdit),
-        userEdit);
-    database->addRow(caption(databaseGroup, QStringLiteral("passwordLabel"),
-                             QStringLiteral("使用者密碼"), passwordEdit),
-                     passwordEdit);
-    database->addRow(caption(databaseGroup, QStringLiteral("webDatabaseLabel"),
-                             QStringLiteral("WEB 資料庫名稱"), webDatabaseEdit),
-                     webDatabaseEdit);
+    addLabelledRow(database, databaseGroup, QStringLiteral("dataSourceLabel"),
+                   QStringLiteral("Data Source Name"), dataSourceEdit);
+    addLabelledRow(database, databaseGroup, QStringLiteral("databaseNameLabel"),
+                   QStringLiteral("資料庫名稱"), databaseNameEdit);
+    addLabelledRow(database, databaseGroup, QStringLiteral("userLabel"),
+                   QStringLiteral("使用者帳號"), userEdit);
+    addLabelledRow(database, databaseGroup, QStringLiteral("passwordLabel"),
+                   QStringLiteral("使用者密碼"), passwordEdit);
+    addLabelledRow(database, databaseGroup, QStringLiteral("webDatabaseLabel"),
+                   QStringLiteral("WEB 資料庫名稱"), webDatabaseEdit);
 
     classCodingGroup = new QGroupBox(QStringLiteral("班級代號編碼方式"), this);
     classCodingGroup->setObjectName(QStringLiteral("classCodingGroup"));
