@@ -1,7 +1,11 @@
 #include "app/keyboardstate.h"
 
+// Q_OS_WIN and QT_CONFIG(xcb) come from Qt's headers: without one first, the tests below would
+// silently take the "unknown" branch.
+#include <QtGui/qtguiglobal.h>
+
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include <qt_windows.h>
 #elif defined(EXAM_HAVE_X11)
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>

@@ -12,15 +12,20 @@ QString AppState::settingsFile() const
 
 QString AppState::markingFile() const
 {
-    // The marking system lives on Windows, where "Exam.mdb" is the same file: any letter case
-    // is taken, the exact name first.
     const QString name = QStringLiteral("exam.mdb");
     const QString exact = AppPath + QLatin1Char('/') + name;
+#ifdef Q_OS_WIN
+    // Windows file names ignore letter case: "Exam.mdb" is this very file.
+    return exact;
+#else
+    // The marking system lives on Windows, where "Exam.mdb" is the same file: any letter case
+    // is taken, the exact name first.
     if (QFileInfo(exact).isFile())
         return exact;
     // Name filters ignore letter case unless told otherwise.
     const QStringList found = QDir(AppPath).entryList({name}, QDir::Files, QDir::Name);
     return found.isEmpty() ? exact : AppPath + QLatin1Char('/') + found.first();
+#endif
 }
 
 QString AppState::termPrefix() const

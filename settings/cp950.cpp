@@ -1,7 +1,6 @@
 #include "settings/cp950.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "settings/cp950converter.h"
 
 #include <array>
 #include <memory>
@@ -9,8 +8,6 @@
 namespace exam {
 namespace {
 
-// ICU's table for this name is Microsoft's; "CP950" would select a different (IBM) table.
-const char *const CodecName = "windows-950";
 constexpr char16_t NoChar = 0xFFFF; // no code maps to U+FFFF
 constexpr quint16 NoCode = 0xFFFF;  // 0xFF is a single byte, so 0xFFFF is never a code
 
@@ -34,20 +31,19 @@ struct Tables
     {
         charOfCode.fill(NoChar);
         codeOfChar.fill(NoCode);
-        QStringDecoder decoder(CodecName, QStringConverter::Flag::Stateless);
-        QStringEncoder encoder(CodecName, QStringConverter::Flag::Stateless);
-        if (!decoder.isValid() || !encoder.isValid()) {
+        Cp950Converter converter;
+        if (!converter.isValid()) {
             for (int c = 0; c < 0x80; ++c)
                 add(c, char16_t(c));
             return;
         }
-        // The converters' error flags stay set after resetState(), so a failure is recognised
-        // by its result: a replacement character when decoding, other bytes when encoding back.
         auto tryCode = [&](int code, const QByteArray &bytes) {
-            const QString s = decoder(bytes);
-            if (s.size() != 1 || s.at(0).isSurrogate() || s.at(0) == QChar::ReplacementCharacter)
+            QString s;
+            if (!converter.decode(bytes, &s) || s.size() != 1 || s.at(0).isSurrogate() ||
+                s.at(0) == QChar::ReplacementCharacter)
                 return;
-            if (encoder(s) == bytes)
+            QByteArray back;
+            if (converter.encode(s, &back) && back == bytes)
                 add(code, s.at(0).unicode());
         };
         for (int b = 0; b < 0x100; ++b) {
@@ -83,8 +79,8 @@ const Tables &tables()
 
 bool encodeCp950(const QString &text, QByteArray *out, QString *unencodable)
 {
-    // Checked against the round-trip table first: a character ICU would only approximate must be
-    // refused as well, or the value read back would differ from the value written.
+    // Checked against the round-trip table first: a character the converter would only approximate
+    // must be refused as well, or the value read back would differ from the value written.
     const Tables &t = tables();
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (t.codeOfChar[text.at(i).unicode()] == NoCode) {
@@ -114,16 +110,13 @@ bool encodeCp950(const QString &text, QByteArray *out, QString *unencodable)
 
 bool decodeCp950(const QByteArray &bytes, QString *out)
 {
-    QStringDecoder decoder(CodecName, QStringConverter::Flag::Stateless);
-    if (!decoder.isValid()) {
+    Cp950Converter converter;
+    if (!converter.isValid()) {
         if (out)
             *out = QString::fromLatin1(bytes);
         return false;
     }
-    QString text = decoder(bytes);
-    if (out)
-        *out = std::move(text);
-    return !decoder.hasError();
+    return converter.decode(bytes, out);
 }
 
 int cp950Code(QChar c)

@@ -1,13 +1,13 @@
 #include "settings/inidocument.h"
 
 #include "settings/cp950.h"
+#include "settings/cp950converter.h"
 #include "transfer/texts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -92,7 +92,7 @@ IniDocument::IniDocument(const QByteArray &bytes) : m_bytes(bytes)
 void IniDocument::parse()
 {
     m_lines.clear();
-    QStringDecoder cp950("windows-950", QStringConverter::Flag::Stateless);
+    Cp950Converter cp950;
     const qsizetype size = m_bytes.size();
     qsizetype pos = m_utf8 ? Utf8Bom.size() : 0;
     // CR and LF never occur inside a double-byte character, so lines can be cut as bytes; each line
@@ -106,8 +106,7 @@ void IniDocument::parse()
         if (m_utf8) {
             text = QString::fromUtf8(raw);
         } else if (cp950.isValid()) {
-            cp950.resetState();
-            text = cp950.decode(raw);
+            cp950.decode(raw.toByteArray(), &text);
         } else {
             text = QString::fromLatin1(raw);
         }

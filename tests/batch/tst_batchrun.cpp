@@ -866,6 +866,12 @@ void TestBatchRun::interruptedRun()
 {
     QFETCH(int, signal);
     QFETCH(QByteArray, note);
+#ifdef Q_OS_WIN
+    // Windows has no signals to send another process; Ctrl+C reaches only its own console.
+    Q_UNUSED(signal);
+    Q_UNUSED(note);
+    QSKIP("POSIX signals only");
+#else
     QString whyNot;
     const std::unique_ptr<Term> term = makeSlowExport(200, &whyNot);
     if (!term)
@@ -890,6 +896,7 @@ void TestBatchRun::interruptedRun()
     QCOMPARE(process.readAllStandardError(), note);
     QVERIFY(!process.readAllStandardOutput().contains("完成"));
     QCOMPARE(markingContents(*term), before);
+#endif
 }
 
 // The school server stops answering in the middle of the export (its backend stopped): the run
@@ -897,6 +904,10 @@ void TestBatchRun::interruptedRun()
 // run, once the server answers again, sends everything.
 void TestBatchRun::stalledSchoolServer()
 {
+#ifdef Q_OS_WIN
+    // The test stops the server's process with SIGSTOP, which a Windows program cannot send.
+    QSKIP("POSIX signals only");
+#else
     QString whyNot;
     const std::unique_ptr<Term> term = makeSlowExport(40, &whyNot);
     if (!term)
@@ -941,6 +952,7 @@ void TestBatchRun::stalledSchoolServer()
                  .value(0)
                  .value(0),
              QStringLiteral("40"));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestBatchRun)

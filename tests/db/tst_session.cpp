@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -485,6 +486,14 @@ void TestSession::markingFileInAnyCase()
         QVERIFY(QDir(dir.path()).mkdir(name));
     AppState s;
     s.AppPath = dir.path();
+#ifdef Q_OS_WIN
+    // Windows opens any letter case by the name the program writes (and "Exam.mdb" and
+    // "exam.mdb" are one file there).
+    QCOMPARE(s.markingFile(), dir.path() + QStringLiteral("/exam.mdb"));
+    QCOMPARE(QFileInfo(s.markingFile()).isFile(),
+             files.contains(QStringLiteral("exam.mdb"), Qt::CaseInsensitive));
+    return;
+#endif
     QCOMPARE(s.markingFile(), dir.path() + QLatin1Char('/') + found);
 }
 

@@ -1,6 +1,6 @@
 #include "settings/cp950.h"
+#include "settings/cp950converter.h"
 
-#include <QStringEncoder>
 #include <QTest>
 
 using namespace exam;
@@ -166,16 +166,19 @@ void TestCp950::encodesAsTheConverterDoes()
         QByteArray ours;
         if (!encodeCp950(QString(c), &ours))
             continue;
-        QStringEncoder icu("windows-950", QStringConverter::Flag::Stateless);
-        const QByteArray theirs = icu(QString(c));
+        Cp950Converter converter;
+        QByteArray theirs;
+        QVERIFY(converter.encode(QString(c), &theirs));
         QCOMPARE(ours, theirs);
         all += c;
     }
     QVERIFY(all.size() > 13000);
     QByteArray ours;
     QVERIFY(encodeCp950(all, &ours));
-    QStringEncoder icu("windows-950", QStringConverter::Flag::Stateless);
-    QCOMPARE(ours, QByteArray(icu(all)));
+    Cp950Converter converter;
+    QByteArray theirs;
+    QVERIFY(converter.encode(all, &theirs));
+    QCOMPARE(ours, theirs);
 }
 
 QTEST_GUILESS_MAIN(TestCp950)

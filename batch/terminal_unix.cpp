@@ -1,19 +1,12 @@
 #include "batch/terminal.h"
 
-#include <QtGlobal>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
 #include <csignal>
 #include <iterator>
 #include <termios.h>
 #include <unistd.h>
-#endif
 
 namespace exam::batch {
 
-#ifndef Q_OS_WIN
 namespace {
 
 // The terminal as it was before the echo went off, for a signal that ends the program meanwhile.
@@ -31,31 +24,20 @@ extern "C" void restoreAndEnd(int signal)
 }
 
 } // namespace
-#endif
 
 void restoreTerminal()
 {
-#ifndef Q_OS_WIN
     if (savedFd >= 0)
         tcsetattr(savedFd, TCSANOW, &savedTerminal);
-#endif
 }
 
 bool isTerminal(int fd)
 {
-#ifdef Q_OS_WIN
-    return _isatty(fd) != 0;
-#else
     return isatty(fd) == 1;
-#endif
 }
 
 void setEcho(int fd, bool on)
 {
-#ifdef Q_OS_WIN
-    Q_UNUSED(fd);
-    Q_UNUSED(on);
-#else
     termios settings{};
     if (tcgetattr(fd, &settings) != 0)
         return;
@@ -83,7 +65,6 @@ void setEcho(int fd, bool on)
     }
     settings.c_lflag &= ~tcflag_t(ECHO);
     tcsetattr(fd, TCSANOW, &settings);
-#endif
 }
 
 } // namespace exam::batch

@@ -1,22 +1,5 @@
 #include "db/sockets.h"
 
-#if defined(_WIN32)
-
-namespace exam {
-
-// Windows: a driver's sockets cannot be told from the process's other handles; the statement
-// time-out set on each statement is all there is.
-std::vector<SocketId> openSockets()
-{
-    return {};
-}
-
-void shutDownSocket(const SocketId &) {}
-
-} // namespace exam
-
-#else
-
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -77,5 +60,3 @@ void shutDownSocket(const SocketId &socket)
 }
 
 } // namespace exam
-
-#endif
