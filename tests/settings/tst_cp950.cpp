@@ -1,5 +1,6 @@
 #include "settings/cp950.h"
 #include "settings/cp950converter.h"
+#include "tests/support/wine.h"
 
 #include <QTest>
 
@@ -116,6 +117,8 @@ void TestCp950::singleCharacters()
 {
     QFETCH(int, code);
     QFETCH(QString, character);
+    if (code == 0xFF && test::underWine())
+        QSKIP("Wine: code page 950 does not decode the single byte FF (Windows gives U+F8F8)");
     QCOMPARE(isCp950Char(code), !character.isEmpty());
     if (character.isEmpty()) {
         QVERIFY(cp950Char(code).isNull());

@@ -1,4 +1,5 @@
 #include "tests/support/testsupport.h"
+#include "tests/support/wine.h"
 
 #include "db/connections.h"
 #include "db/datasource.h"
@@ -181,7 +182,7 @@ Settings SchoolDb::connectionSettings() const
     Settings s;
     if (m_kind == SchoolKind::Sqlite) {
         s.ServerName = qEnvironmentVariable("EXAM_TEST_SQLITE_DSN");
-        s.DatabaseName = m_sqliteFile;
+        s.DatabaseName = driverPath(m_sqliteFile);
     } else {
         s.ServerName = qEnvironmentVariable("EXAM_TEST_PG_DSN");
         s.DatabaseName = m_pgDatabase;
