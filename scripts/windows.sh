@@ -122,7 +122,12 @@ QT_OPTIONS=(
     -DQT_BUILD_EXAMPLES=OFF
     -DQT_BUILD_TESTS=OFF
     -DQT_BUILD_BENCHMARKS=OFF
+    # -no-opengl as configure says it: FEATURE_opengl=OFF alone leaves dynamic OpenGL on for
+    # Windows, and the windows plugin then does not compile.
+    -DINPUT_opengl=no
     -DFEATURE_opengl=OFF
+    -DFEATURE_opengl_dynamic=OFF
+    -DFEATURE_dynamicgl=OFF
     -DFEATURE_vulkan=OFF
     -DFEATURE_icu=OFF
     -DFEATURE_dbus=OFF
