@@ -139,10 +139,11 @@ QT_OPTIONS=(
     # Debian's Qt source nor mingw-w64 carries; the program takes no pen input.
     -DFEATURE_tabletevent=OFF
     # Text goes through Windows' own font engines, pictures are PNG and ICO: no FreeType, no
-    # JPEG, no Direct2D platform plugin.
+    # JPEG. (Direct2D stays: Qt 6.4 builds its DirectWrite font support only with it, and the
+    # windows plugin needs that.)
     -DFEATURE_freetype=OFF
     -DFEATURE_jpeg=OFF
-    -DFEATURE_direct2d=OFF
+    -DFEATURE_direct2d=ON
     -DFEATURE_sql=ON
     -DFEATURE_sql_sqlite=ON
     -DFEATURE_system_sqlite=OFF
