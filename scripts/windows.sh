@@ -138,10 +138,11 @@ QT_OPTIONS=(
     # The tablet support of the windows plugin needs Wacom's wintab headers, which neither
     # Debian's Qt source nor mingw-w64 carries; the program takes no pen input.
     -DFEATURE_tabletevent=OFF
-    # Text goes through Windows' own font engines, pictures are PNG and ICO: no FreeType, no
-    # JPEG. (Direct2D stays: Qt 6.4 builds its DirectWrite font support only with it, and the
-    # windows plugin needs that.)
-    -DFEATURE_freetype=OFF
+    # Pictures are PNG and ICO: no JPEG. FreeType stays (Qt's own copy): Qt builds the offscreen
+    # platform plugin only with it. Direct2D stays: Qt 6.4 builds its DirectWrite font support
+    # only with it, and the windows plugin needs that.
+    -DFEATURE_freetype=ON
+    -DFEATURE_system_freetype=OFF
     -DFEATURE_jpeg=OFF
     -DFEATURE_direct2d=ON
     -DFEATURE_sql=ON
@@ -209,6 +210,8 @@ export WINEDEBUG=\${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=\${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export WINEPATH='$(winepath_of "$QT_PREFIX/bin");$(winepath_of "$gcc_dir");$(winepath_of "$MINGW_ROOT/lib")'
 export QT_PLUGIN_PATH='$(winepath_of "$QT_PREFIX/plugins")'
+# Without the offscreen plugin (a Qt built without FreeType) the minimal one stands in.
+[[ -f $QT_PREFIX/plugins/platforms/qoffscreen.dll ]] || export QT_QPA_PLATFORM=minimal
 exec wine "\$@"
 EOF2
     chmod +x "$WINE_RUNNER"
