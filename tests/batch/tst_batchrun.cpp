@@ -148,6 +148,7 @@ bool addClass(SchoolDb &school, const QString &id, const QString &name)
         {id, name, QStringLiteral("064601"), QStringLiteral("094"), QStringLiteral("1")});
 }
 
+#ifndef Q_OS_WIN // for the tests that signal processes
 // A term whose export to the school database takes a while: `rows` ready scores, and a school
 // server that spends 50 ms on each record it updates.
 std::unique_ptr<Term> makeSlowExport(int rows, QString *whyNot)
@@ -211,6 +212,7 @@ QByteArray markingContents(const Term &term)
     }
     return contents;
 }
+#endif
 
 } // namespace
 

@@ -93,9 +93,17 @@ void TestConnString::wholeString_data()
     QTest::newRow("sqlite: an ASCII path plain, no login")
         << sqlite << "exam sqlite" << "/tmp/my school/{a}=b+%.db" << "u" << "p;LoadExt=x"
         << "DSN=exam sqlite;UID=;DATABASE=/tmp/my school/{a}=b+%.db" << false;
+#ifdef Q_OS_WIN
+    // A path without a drive letter is on the current drive there: the address would name it.
+    const QString drive = QStringLiteral("C:");
+#else
+    const QString drive;
+#endif
     QTest::newRow("sqlite: chinese or ';' in the path as a file address")
-        << sqlite << "exam_sqlite" << QStringLiteral("/tmp/閱卷 系統/a;b%.db") << "" << ""
-        << "DSN=exam_sqlite;UID=;DATABASE=file:///tmp/%E9%96%B1%E5%8D%B7%20%E7%B3%BB%E7%B5%B1/a%3Bb%25.db"
+        << sqlite << "exam_sqlite" << drive + QStringLiteral("/tmp/閱卷 系統/a;b%.db") << "" << ""
+        << QStringLiteral("DSN=exam_sqlite;UID=;DATABASE=file:///") +
+               (drive.isEmpty() ? QString() : drive + QLatin1Char('/')) +
+               QStringLiteral("tmp/%E9%96%B1%E5%8D%B7%20%E7%B3%BB%E7%B5%B1/a%3Bb%25.db")
         << false;
     QTest::newRow("a data source name holding braces is refused")
         << pg << "a{b}" << "" << "u" << "" << "DSN=a{b};UID=u;PWD={}" << true;

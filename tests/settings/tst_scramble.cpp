@@ -1,5 +1,6 @@
 #include "settings/cp950.h"
 #include "settings/scramble.h"
+#include "tests/support/wine.h"
 
 #include <QSet>
 #include <QTest>
@@ -54,13 +55,16 @@ void TestScramble::encodes_data()
     QTest::newRow("control at the start of a run")
         << QStringLiteral("\x01") << QStringLiteral("\x0B");
     QTest::newRow("below carriage return") << QStringLiteral("\x0F") << QStringLiteral("\x7F");
-    QTest::newRow("alone in its run") << fromCp950("\xFF") << fromCp950("\xFF");
+    // FF is U+F8F8.
+    QTest::newRow("alone in its run") << QString(QChar(0xF8F8)) << QString(QChar(0xF8F8));
 }
 
 void TestScramble::encodes()
 {
     QFETCH(QString, plain);
     QFETCH(QString, scrambled);
+    if (plain == QString(QChar(0xF8F8)) && test::underWine())
+        QSKIP("Wine: code page 950 does not decode the single byte FF (Windows gives U+F8F8)");
     QCOMPARE(EncodeSetting(plain), scrambled);
     QCOMPARE(DecodeSetting(scrambled), plain);
 }
