@@ -167,8 +167,9 @@ void TestUserTexts::outcomes()
     transfer(*f.session, ui);
     QStringList expected;
     for (const QString &text : texts)
+        // The file's whole path is shown with the system's separators.
         expected.append(text.contains(QLatin1String("%1"))
-                            ? text.arg(QDir::toNativeSeparators(f.marking.path()))
+                            ? QDir::toNativeSeparators(text.arg(f.marking.path()))
                             : text);
     QCOMPARE(ui.texts(), expected);
     QCOMPARE(ui.lastFlags(), flags);
