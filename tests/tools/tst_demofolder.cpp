@@ -136,9 +136,12 @@ void TestDemoFolder::refusesToOverwrite()
     }();
     QVERIFY(!createDemoFolder(dir.path(), options, &error));
     QVERIFY(error.contains(QStringLiteral("exists")));
-    QFile same(demoSchoolFile(dir.path()));
-    QVERIFY(same.open(QIODevice::ReadOnly));
-    QCOMPARE(same.readAll(), before);
+    {
+        // Closed again before the replacement: Windows removes no open file.
+        QFile same(demoSchoolFile(dir.path()));
+        QVERIFY(same.open(QIODevice::ReadOnly));
+        QCOMPARE(same.readAll(), before);
+    }
 
     options.replace = true;
     options.size.studentsPerClass = 3;
