@@ -7,13 +7,13 @@ namespace exam {
 
 QString AppState::settingsFile() const
 {
-    return AppPath + QStringLiteral("/ASSISTANT.INI");
+    return appPath + QStringLiteral("/ASSISTANT.INI");
 }
 
 QString AppState::markingFile() const
 {
     const QString name = QStringLiteral("exam.mdb");
-    const QString exact = AppPath + QLatin1Char('/') + name;
+    const QString exact = appPath + QLatin1Char('/') + name;
 #ifdef Q_OS_WIN
     // Windows file names ignore letter case: "Exam.mdb" is this very file.
     return exact;
@@ -23,27 +23,27 @@ QString AppState::markingFile() const
     if (QFileInfo(exact).isFile())
         return exact;
     // Name filters ignore letter case unless told otherwise.
-    const QStringList found = QDir(AppPath).entryList({name}, QDir::Files, QDir::Name);
-    return found.isEmpty() ? exact : AppPath + QLatin1Char('/') + found.first();
+    const QStringList found = QDir(appPath).entryList({name}, QDir::Files, QDir::Name);
+    return found.isEmpty() ? exact : appPath + QLatin1Char('/') + found.first();
 #endif
 }
 
 QString AppState::termPrefix() const
 {
-    return SchoolYear + QStringLiteral("學年第") + Semester + QStringLiteral("學期") + ExamName;
+    return schoolYear + QStringLiteral("學年第") + semester + QStringLiteral("學期") + examName;
 }
 
 QString AppState::rosterTable() const
 {
-    return QStringLiteral("periodical") + ExamNo;
+    return QStringLiteral("periodical") + examNumber;
 }
 
 bool AppState::examChosen() const
 {
     // Only the three assessments have a roster table and a name; any other stored number chooses
     // none, as "0" does.
-    return ExamNo == QLatin1String("1") || ExamNo == QLatin1String("2") ||
-           ExamNo == QLatin1String("3");
+    return examNumber == QLatin1String("1") || examNumber == QLatin1String("2") ||
+           examNumber == QLatin1String("3");
 }
 
 } // namespace exam
