@@ -52,7 +52,8 @@ private:
 };
 
 // Opens `sql` (with `params` bound in order) and fetches every row; over ODBC in blocks where
-// the columns allow it (db/odbcreader.h). Returns nothing when the query cannot be opened;
+// the columns allow it (db/odbcreader.h), on SQLite through SQLite's own interface
+// (db/sqlitedirect.h). Returns nothing when the query cannot be opened;
 // `error`, when given, then receives the driver's message. A failure that the driver reports as
 // transient (busy, locked) is retried up to 10 times, at once, except on Qt's SQLite driver,
 // which has already waited the connection's busy time.

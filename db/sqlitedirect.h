@@ -4,9 +4,13 @@
 // QSqlResult (about ten times the work of SQLite itself for a one-row insert). Used only where
 // the program and Qt's driver share one SQLite library, which the build checks.
 #include <memory>
+#include <optional>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <QVector>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,11 +35,28 @@ public:
 
 private:
     SqliteStatement() = default;
+    int bind(int index, const QVariant &value);
+    int bindText(int index, const QString &text);
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
+    int m_parameters = 0;
+    std::vector<QByteArray> m_ascii; // per parameter: the bytes of its ASCII text
     int m_rowsAffected = 0;
     QString m_error;
 };
+
+// A query's rows read through SQLite's own interface on Qt's connection, into the very values Qt's
+// driver gives (an integer as qlonglong, a real as double, a blob as QByteArray, text as QString,
+// Null as a null QString) and the column names as it gives them. Nothing when `db` is not Qt's
+// SQLite driver, the build has no direct path, a parameter is not a text, or anything fails: the
+// query is then left to Qt, which runs it again and reports its errors as ever.
+struct SqliteRows
+{
+    QStringList columns;
+    QVector<QVector<QVariant>> rows;
+};
+std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
+                                         const QVariantList &params);
 
 } // namespace exam

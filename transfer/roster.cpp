@@ -28,6 +28,15 @@ struct Student
     QString sid;
     QString examno;
     QString name;
+    QString cls;  // the exam number's first three characters
+    QString seat; // and the two after them
+};
+
+// The students of one grade, and whether two of them share both student and exam number.
+struct Grade
+{
+    QVector<Student> students;
+    bool twins = false;
 };
 
 using PairKey = std::pair<QString, QString>;
@@ -35,6 +44,13 @@ using PairKey = std::pair<QString, QString>;
 // their student number and exam number agree, so an empty or shared student number never merges
 // two students.
 using RowKey = std::pair<QString, PairKey>;
+
+// The existing rows under one key: their SQLite row ids, and whether this run continued them.
+struct Existing
+{
+    QVector<qint64> rowids;
+    bool taken = false;
+};
 
 class RosterBuilder
 {
@@ -77,18 +93,19 @@ public:
         }
         if (!keys || !holders)
             return false;
+        m_existing.reserve(keys->RecordCount());
         for (int row = 0; row < keys->RecordCount(); ++row) {
             const QVariant sid = keys->value(row, 0);
             const QVariant examno = keys->value(row, 1);
             const QVariant sub = keys->value(row, 2);
             if (sid.isNull() || examno.isNull() || sub.isNull())
                 continue; // no statement could select it again
-            const RowKey key{sid.toString(), {examno.toString(), sub.toString()}};
-            m_existing.insert(key);
+            RowKey key{sid.toString(), {examno.toString(), sub.toString()}};
+            Existing &existing = m_existing[key];
             if (m_byRowid)
-                m_rowids[key].append(keys->value(row, 3).toLongLong());
-            if (!sid.toString().isEmpty())
-                m_examnosOf[{sid.toString(), sub.toString()}].append(examno.toString());
+                existing.rowids.append(keys->value(row, 3).toLongLong());
+            if (!key.first.isEmpty())
+                m_movable.append(std::move(key));
         }
         for (int row = 0; row < courses->RecordCount(); ++row) {
             const QVariant cls = courses->value(row, 0);
@@ -110,13 +127,39 @@ public:
     // could not be read.
     bool writeSubject(const QString &grade, const QString &subno)
     {
-        const QVector<Student> *students = studentsOf(grade);
-        if (!students)
+        const Grade *found = studentsOf(grade);
+        if (!found)
             return false;
-        m_metStudents = m_metStudents || !students->isEmpty();
-        for (qsizetype i = 0; i < students->size(); ++i) {
-            writeStudent(students->at(i), subno);
-            if (i + 1 < students->size())
+        const QVector<Student> &students = found->students;
+        m_metStudents = m_metStudents || !students.isEmpty();
+        // A grade and subject listed twice in the settings (or two grades that match the same
+        // exam numbers) meet the same students again, as does a student listed twice in `name`;
+        // each student and subject gets one row. Only then is each row looked up among the rows
+        // already written for the subject.
+        QStringList &earlierGrades = m_gradesOfSubject[subno];
+        if (earlierGrades.contains(grade))
+            return true; // every one of them has the row already
+        std::optional<QSet<PairKey>> produced;
+        if (!earlierGrades.isEmpty() || found->twins) {
+            produced.emplace();
+            for (const QString &earlier : std::as_const(earlierGrades)) {
+                for (const Student &student : m_students.constFind(earlier)->students)
+                    produced->insert({student.sid, student.examno});
+            }
+        }
+        earlierGrades.append(grade);
+        m_teacherClass.reset();
+        for (qsizetype i = 0; i < students.size(); ++i) {
+            const Student &student = students.at(i);
+            bool written = false;
+            if (produced) {
+                const qsizetype before = produced->size();
+                produced->insert({student.sid, student.examno});
+                written = produced->size() == before;
+            }
+            if (!written)
+                writeStudent(student, subno);
+            if (i + 1 < students.size())
                 m_run.ui().pumpEvents();
         }
         return true;
@@ -143,7 +186,7 @@ public:
 private:
     // The students whose exam number begins with `grade`; read once per grade, since the
     // student table does not change during the run.
-    const QVector<Student> *studentsOf(const QString &grade)
+    const Grade *studentsOf(const QString &grade)
     {
         auto found = m_students.constFind(grade);
         if (found != m_students.constEnd())
@@ -163,19 +206,39 @@ private:
             {pattern + QLatin1Char('%')});
         if (!rs)
             return nullptr;
-        QVector<Student> students;
-        students.reserve(rs->RecordCount());
+        Grade students;
+        students.students.reserve(rs->RecordCount());
+        QSet<PairKey> seen;
         for (int row = 0; row < rs->RecordCount(); ++row) {
             if (!textOf(rs->value(row, 1)).startsWith(grade))
                 continue;
-            students.append({trimmedRightBlanks(textOf(rs->value(row, 0))),
-                             trimmedRightBlanks(textOf(rs->value(row, 1))),
-                             textOf(rs->value(row, 2))});
+            Student student{trimmedRightBlanks(textOf(rs->value(row, 0))),
+                            trimmedRightBlanks(textOf(rs->value(row, 1))),
+                            textOf(rs->value(row, 2)),
+                            {},
+                            {}};
+            student.cls = student.examno.left(3);
+            student.seat = student.examno.mid(3, 2);
+            const qsizetype before = seen.size();
+            seen.insert({student.sid, student.examno});
+            students.twins = students.twins || seen.size() == before;
+            students.students.append(std::move(student));
         }
         return &m_students.insert(grade, std::move(students)).value();
     }
 
-    QString teacherOf(const QString &cls, const QString &subno) const
+    // The teacher of a class in the subject being written; the students come class by class, so
+    // the last class's answer is kept.
+    QString teacherOf(const QString &cls, const QString &subno)
+    {
+        if (!m_teacherClass || *m_teacherClass != cls) {
+            m_teacherClass = cls;
+            m_teacher = lookUpTeacher(cls, subno);
+        }
+        return m_teacher;
+    }
+
+    QString lookUpTeacher(const QString &cls, const QString &subno) const
     {
         const auto found = m_teachers.constFind({cls, subno});
         if (found == m_teachers.constEnd() || m_session.DedicatedOperator > 0)
@@ -184,48 +247,58 @@ private:
         return teacher.isEmpty() ? texts::NoTeacherNo : teacher;
     }
 
-    // The exam number of the existing row that this student's row of the subject continues, and
-    // takes it out of reach of other students. First the row under the student's own number and
-    // exam number; otherwise a row under the student's number whose exam number nobody with that
-    // number holds any more: the student changed class or seat, and the row's marks follow.
-    std::optional<QString> takeExistingRow(const Student &student, const QString &subno)
+    // The existing rows that this student's row of the subject continues, with their exam
+    // number, taken out of reach of other students. First the rows under the student's own number
+    // and exam number; otherwise rows under the student's number whose exam number nobody with
+    // that number holds any more: the student changed class or seat, and the row's marks follow.
+    std::pair<Existing *, QString> takeExistingRow(const Student &student, const QString &subno)
     {
-        const RowKey own{student.sid, {student.examno, subno}};
-        if (m_existing.contains(own) && !m_taken.contains(own)) {
-            m_taken.insert(own);
-            return student.examno;
+        const auto own = m_existing.find({student.sid, {student.examno, subno}});
+        if (own != m_existing.end() && !own->taken) {
+            own->taken = true;
+            return {&own.value(), student.examno};
         }
         if (student.sid.isEmpty())
-            return std::nullopt; // known by the exam number alone
-        for (const QString &examno : m_examnosOf.value({student.sid, subno})) {
-            const RowKey row{student.sid, {examno, subno}};
-            if (!m_taken.contains(row) && !m_held.contains({student.sid, examno})) {
-                m_taken.insert(row);
-                return examno;
+            return {}; // known by the exam number alone
+        for (const QString &examno : examnosOf({student.sid, subno})) {
+            const auto row = m_existing.find({student.sid, {examno, subno}});
+            if (!row->taken && !m_held.contains({student.sid, examno})) {
+                row->taken = true;
+                return {&row.value(), examno};
             }
         }
-        return std::nullopt;
+        return {};
+    }
+
+    // The exam numbers of the existing rows under a student number and subject, in the order
+    // read. Only a student without a row under the own exam number asks, so they are gathered
+    // at the first such question.
+    const QStringList &examnosOf(const PairKey &key)
+    {
+        if (!m_examnosBuilt) {
+            m_examnosBuilt = true;
+            for (const RowKey &row : std::as_const(m_movable))
+                m_examnosOf[{row.first, row.second.second}].append(row.second.first);
+            m_movable = {};
+        }
+        static const QStringList none;
+        const auto found = m_examnosOf.constFind(key);
+        return found == m_examnosOf.constEnd() ? none : found.value();
     }
 
     void writeStudent(const Student &student, const QString &subno)
     {
-        // A grade and subject listed twice in the settings meets the same students again; each
-        // student and subject gets one row.
-        const RowKey produced{student.sid, {student.examno, subno}};
-        if (m_produced.contains(produced))
-            return;
-        m_produced.insert(produced);
-
-        const QString cls = student.examno.left(3);
-        const QString seat = student.examno.mid(3, 2);
+        const QString &cls = student.cls;
+        const QString &seat = student.seat;
         const QString teacher = teacherOf(cls, subno);
         bool ok;
         const Statement *last = &m_insert;
-        if (const auto oldExamno = takeExistingRow(student, subno)) {
+        const auto [existing, oldExamno] = takeExistingRow(student, subno);
+        if (existing) {
             last = &m_update;
             int affected = 0;
             ok = update({cls, seat, student.examno, student.name, teacher, Group},
-                        {student.sid, {*oldExamno, subno}}, &affected);
+                        {student.sid, {oldExamno, subno}}, *existing, &affected);
             // The row is gone after all: the student still needs one.
             if (ok && affected == 0) {
                 last = &m_insert;
@@ -241,7 +314,7 @@ private:
     }
 
     // Refreshes the existing rows under `key` with `values`; `affected` counts them.
-    bool update(QVariantList values, const RowKey &key, int *affected)
+    bool update(QVariantList values, const RowKey &key, const Existing &existing, int *affected)
     {
         *affected = 0;
         if (!m_byRowid) {
@@ -252,7 +325,7 @@ private:
         }
         // Every row under the key, as the keyed statement would take them.
         values.append(QVariant());
-        for (const qint64 rowid : m_rowids.value(key)) {
+        for (const qint64 rowid : existing.rowids) {
             values.last() = rowid;
             if (!m_update.exec(values))
                 return false;
@@ -274,14 +347,16 @@ private:
     const bool m_byRowid; // rows are selected by SQLite's row id
     Statement m_insert;
     Statement m_update;
-    QSet<RowKey> m_existing;                 // the rows that were there
-    QHash<RowKey, QVector<qint64>> m_rowids; // their row ids, on SQLite
-    QHash<PairKey, QStringList> m_examnosOf; // sid and sub -> examno of those rows
-    QSet<RowKey> m_taken;                    // existing rows continued by this run
+    QHash<RowKey, Existing> m_existing; // the rows that were there, by key
+    QVector<RowKey> m_movable;          // their keys with a student number, in the order read
+    QHash<PairKey, QStringList> m_examnosOf; // sid and sub -> examno of those rows, when asked
+    bool m_examnosBuilt = false;
     QSet<PairKey> m_held;                    // sid and examno of every row of `name`
     QHash<PairKey, QString> m_teachers;      // clsno and subjno -> tchno
-    QHash<QString, QVector<Student>> m_students;
-    QSet<RowKey> m_produced; // rows written in this run
+    QHash<QString, Grade> m_students;
+    QHash<QString, QStringList> m_gradesOfSubject; // subno -> grades written for it, in order
+    std::optional<QString> m_teacherClass; // the class whose teacher was looked up last
+    QString m_teacher;
     RefusedRows m_refused;
     bool m_metStudents = false;
 };
