@@ -94,7 +94,13 @@ public:
         if (!keys || !holders)
             return false;
         m_existing.reserve(keys->RecordCount());
+        if (m_byRowid) {
+            m_allRowids.reserve(keys->RecordCount());
+            m_continued.reserve(keys->RecordCount());
+        }
         for (int row = 0; row < keys->RecordCount(); ++row) {
+            if (m_byRowid)
+                m_allRowids.append(keys->value(row, 3).toLongLong());
             const QVariant sid = keys->value(row, 0);
             const QVariant examno = keys->value(row, 1);
             const QVariant sub = keys->value(row, 2);
@@ -161,6 +167,31 @@ public:
                 writeStudent(student, subno);
             if (i + 1 < students.size())
                 m_run.ui().pumpEvents();
+        }
+        return true;
+    }
+
+    // On SQLite an update marks stale only the rows it did not continue, once it has written
+    // its rows (markStale), rather than every row before: a run that continues every row then
+    // rewrites each of them once. Elsewhere every row is marked first, and a row is selected
+    // again by its key and stale mark.
+    bool marksStaleAtEnd() const { return m_byRowid; }
+
+    // Marks stale every row of the snapshot that no update of this run continued; `anyStale`
+    // tells whether there was one. False when a row could not be marked.
+    bool markStale(const Assessment &assessment, bool *anyStale)
+    {
+        *anyStale = false;
+        std::optional<Statement> mark;
+        for (const qint64 rowid : std::as_const(m_allRowids)) {
+            if (m_continued.contains(rowid))
+                continue;
+            *anyStale = true;
+            if (!mark)
+                mark.emplace(m_exam, QStringLiteral("update ") + assessment.rosterTable +
+                                         QStringLiteral(" set examsnot='1' where rowid=?"));
+            if (!mark->exec({rowid}))
+                return false;
         }
         return true;
     }
@@ -330,6 +361,8 @@ private:
             if (!m_update.exec(values))
                 return false;
             *affected += m_update.rowsAffected();
+            if (m_update.rowsAffected() > 0)
+                m_continued.insert(rowid);
         }
         return true;
     }
@@ -348,6 +381,8 @@ private:
     Statement m_insert;
     Statement m_update;
     QHash<RowKey, Existing> m_existing; // the rows that were there, by key
+    QVector<qint64> m_allRowids;        // on SQLite: the row id of every row that was there
+    QSet<qint64> m_continued;           // and of those this run updated
     QVector<RowKey> m_movable;          // their keys with a student number, in the order read
     QHash<PairKey, QStringList> m_examnosOf; // sid and sub -> examno of those rows, when asked
     bool m_examnosBuilt = false;
@@ -408,10 +443,11 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
     }
+    const bool markFirst = rebuild || !builder.marksStaleAtEnd();
     const QString modeSql = rebuild ? QStringLiteral("delete from ") + assessment->rosterTable
                                     : QStringLiteral("update ") + assessment->rosterTable +
                                           QStringLiteral(" set examsnot='1'");
-    if (!execute(exam, modeSql)) {
+    if (markFirst && !execute(exam, modeSql)) {
         transaction.rollback(); // the box must not keep the database locked
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
@@ -437,12 +473,15 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
         run.message(prefix + texts::RosterNoStudents, MbExclamation);
         return;
     }
+    bool anyStale = !rebuild;
+    const bool marked =
+        markFirst || !complete || builder.markStale(*assessment, &anyStale);
     // Stale rows go only when every row of the run was written: otherwise a refused row would
     // take the scores of its earlier version with it.
-    const bool removeStale = !rebuild && complete && builder.refused() == 0;
+    const bool removeStale = !rebuild && complete && builder.refused() == 0 && anyStale;
     const std::optional<int> removedWithMarks =
         removeStale ? builder.staleRowsWithMarks(*assessment) : std::optional<int>(0);
-    if (!complete || !removedWithMarks ||
+    if (!complete || !marked || !removedWithMarks ||
         (removeStale && !execute(exam, QStringLiteral("delete from ") + assessment->rosterTable +
                                            QStringLiteral(" where examsnot='1'"))) ||
         !transaction.commit()) {
