@@ -108,6 +108,23 @@ sqlite3 *connectionHandle(const QSqlDatabase &db)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+// A text column's value as Qt's SQLite driver makes it. Plain ASCII, as nearly every code and
+// number is, reads the same either way without SQLite converting the value to UTF-16 first;
+// anything else is read as Qt reads it.
+QString columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = sqlite3_column_text(statement, column);
+    const int bytes = sqlite3_column_bytes(statement, column);
+    bool ascii = text != nullptr;
+    for (int i = 0; ascii && i < bytes; ++i)
+        ascii = text[i] < 0x80;
+    if (ascii)
+        return QString::fromLatin1(reinterpret_cast<const char *>(text), bytes);
+    const void *wide = sqlite3_column_text16(statement, column);
+    return QString(static_cast<const QChar *>(wide),
+                   sqlite3_column_bytes16(statement, column) / int(sizeof(QChar)));
+}
+
 // A column's value as Qt's SQLite driver makes it.
 QVariant columnValue(sqlite3_stmt *statement, int column)
 {
@@ -125,18 +142,7 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
     default:
         break;
     }
-    // Plain ASCII, as nearly every code and number is, reads the same either way without SQLite
-    // converting the value to UTF-16 first; anything else is read as Qt reads it.
-    const auto *text = sqlite3_column_text(statement, column);
-    const int bytes = sqlite3_column_bytes(statement, column);
-    bool ascii = text != nullptr;
-    for (int i = 0; ascii && i < bytes; ++i)
-        ascii = text[i] < 0x80;
-    if (ascii)
-        return QVariant(QString::fromLatin1(reinterpret_cast<const char *>(text), bytes));
-    const void *wide = sqlite3_column_text16(statement, column);
-    return QVariant(QString(static_cast<const QChar *>(wide),
-                            sqlite3_column_bytes16(statement, column) / int(sizeof(QChar))));
+    return QVariant(columnText(statement, column));
 }
 
 // Finalizes a statement on every path.
@@ -207,6 +213,54 @@ std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
     return result;
 }
 
+std::unique_ptr<SqliteCursor> SqliteCursor::open(QSqlDatabase db, const QString &sql)
+{
+    sqlite3 *handle = connectionHandle(db);
+    if (!handle || db.driver()->numericalPrecisionPolicy() != QSql::LowPrecisionDouble)
+        return nullptr;
+    std::unique_ptr<SqliteCursor> cursor(new SqliteCursor);
+    if (sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size()) * 2, &cursor->m_statement,
+                             nullptr) != SQLITE_OK ||
+        !cursor->m_statement)
+        return nullptr;
+    return cursor;
+}
+
+SqliteCursor::~SqliteCursor()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool SqliteCursor::next()
+{
+    if (m_failed)
+        return false;
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_failed = rc != SQLITE_DONE;
+    return false;
+}
+
+bool SqliteCursor::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+QString SqliteCursor::text(int column) const
+{
+    if (sqlite3_column_type(m_statement, column) == SQLITE_TEXT)
+        return columnText(m_statement, column);
+    return columnValue(m_statement, column).toString();
+}
+
+qint64 SqliteCursor::number(int column) const
+{
+    if (sqlite3_column_type(m_statement, column) == SQLITE_INTEGER)
+        return sqlite3_column_int64(m_statement, column);
+    return columnValue(m_statement, column).toLongLong();
+}
+
 std::unique_ptr<SqliteStatement> SqliteStatement::open(QSqlDatabase db, const QString &sql)
 {
     sqlite3 *handle = connectionHandle(db);
@@ -266,6 +320,33 @@ bool SqliteStatement::exec(const QVariantList &values)
 std::optional<SqliteRows> readSqliteRows(QSqlDatabase, const QString &, const QVariantList &)
 {
     return std::nullopt;
+}
+
+std::unique_ptr<SqliteCursor> SqliteCursor::open(QSqlDatabase, const QString &)
+{
+    return nullptr;
+}
+
+SqliteCursor::~SqliteCursor() = default;
+
+bool SqliteCursor::next()
+{
+    return false;
+}
+
+bool SqliteCursor::isNull(int) const
+{
+    return true;
+}
+
+QString SqliteCursor::text(int) const
+{
+    return {};
+}
+
+qint64 SqliteCursor::number(int) const
+{
+    return 0;
 }
 
 std::unique_ptr<SqliteStatement> SqliteStatement::open(QSqlDatabase, const QString &)

@@ -46,6 +46,32 @@ private:
     QString m_error;
 };
 
+// A query read row by row through SQLite's own interface on Qt's connection, for a snapshot
+// too large to hold as values first. Each value reads as Qt's driver would give it.
+class SqliteCursor
+{
+public:
+    // Nothing when `db` is not Qt's SQLite driver, the build has no direct path, or the query
+    // cannot be prepared.
+    static std::unique_ptr<SqliteCursor> open(QSqlDatabase db, const QString &sql);
+    ~SqliteCursor();
+    SqliteCursor(const SqliteCursor &) = delete;
+    SqliteCursor &operator=(const SqliteCursor &) = delete;
+
+    // The next row; false at the end, and when the read failed (failed()).
+    bool next();
+    bool failed() const { return m_failed; }
+    bool isNull(int column) const;
+    // The value's toString() and toLongLong(), as of Qt's value.
+    QString text(int column) const;
+    qint64 number(int column) const;
+
+private:
+    SqliteCursor() = default;
+    sqlite3_stmt *m_statement = nullptr;
+    bool m_failed = false;
+};
+
 // A query's rows read through SQLite's own interface on Qt's connection, into the very values Qt's
 // driver gives (an integer as qlonglong, a real as double, a blob as QByteArray, text as QString,
 // Null as a null QString) and the column names as it gives them. Nothing when `db` is not Qt's

@@ -2,6 +2,7 @@
 // student's grade, rebuilt from scratch or updated so that existing scores survive.
 #include "db/recordset.h"
 #include "db/session.h"
+#include "db/sqlitedirect.h"
 #include "db/statement.h"
 #include "settings/blanks.h"
 #include "settings/numeric.h"
@@ -86,33 +87,37 @@ public:
         std::optional<Recordset> keys = Recordset();
         std::optional<Recordset> holders = Recordset();
         if (existingRows) {
-            keys = OpenRecordset(m_exam, QStringLiteral("select sid,examno,sub") +
-                                             (m_byRowid ? QStringLiteral(",rowid") : QString()) +
-                                             QStringLiteral(" from ") + assessment.rosterTable);
+            const QString keysSql = QStringLiteral("select sid,examno,sub") +
+                                    (m_byRowid ? QStringLiteral(",rowid") : QString()) +
+                                    QStringLiteral(" from ") + assessment.rosterTable;
+            // The whole roster: read straight into the table of existing rows where it can be.
+            if (auto cursor = SqliteCursor::open(m_exam, keysSql)) {
+                while (cursor->next())
+                    addExisting(cursor->isNull(0) || cursor->isNull(1) || cursor->isNull(2),
+                                cursor->text(0), cursor->text(1), cursor->text(2),
+                                m_byRowid ? cursor->number(3) : 0);
+                if (cursor->failed())
+                    return false;
+            } else {
+                keys = OpenRecordset(m_exam, keysSql);
+            }
             holders = OpenRecordset(m_exam, QStringLiteral("select sid,examno from name"));
         }
         if (!keys || !holders)
             return false;
-        m_existing.reserve(keys->RecordCount());
-        if (m_byRowid) {
+        if (keys->RecordCount() > 0) {
+            m_existing.reserve(keys->RecordCount());
             m_allRowids.reserve(keys->RecordCount());
-            m_continued.reserve(keys->RecordCount());
         }
         for (int row = 0; row < keys->RecordCount(); ++row) {
-            if (m_byRowid)
-                m_allRowids.append(keys->value(row, 3).toLongLong());
             const QVariant sid = keys->value(row, 0);
             const QVariant examno = keys->value(row, 1);
             const QVariant sub = keys->value(row, 2);
-            if (sid.isNull() || examno.isNull() || sub.isNull())
-                continue; // no statement could select it again
-            RowKey key{sid.toString(), {examno.toString(), sub.toString()}};
-            Existing &existing = m_existing[key];
-            if (m_byRowid)
-                existing.rowids.append(keys->value(row, 3).toLongLong());
-            if (!key.first.isEmpty())
-                m_movable.append(std::move(key));
+            addExisting(sid.isNull() || examno.isNull() || sub.isNull(), sid.toString(),
+                        examno.toString(), sub.toString(),
+                        m_byRowid ? keys->value(row, 3).toLongLong() : 0);
         }
+        m_continued.reserve(m_allRowids.size());
         for (int row = 0; row < courses->RecordCount(); ++row) {
             const QVariant cls = courses->value(row, 0);
             const QVariant subject = courses->value(row, 1);
@@ -127,6 +132,21 @@ public:
             m_held.insert({trimmedRightBlanks(textOf(holders->value(row, 0))),
                            trimmedRightBlanks(textOf(holders->value(row, 1)))});
         return true;
+    }
+
+    // One row of the roster as it was; `nullKey` when its sid, examno or sub is Null.
+    void addExisting(bool nullKey, QString sid, QString examno, QString sub, qint64 rowid)
+    {
+        if (m_byRowid)
+            m_allRowids.append(rowid);
+        if (nullKey)
+            return; // no statement could select it again
+        RowKey key{std::move(sid), {std::move(examno), std::move(sub)}};
+        Existing &existing = m_existing[key];
+        if (m_byRowid)
+            existing.rowids.append(rowid);
+        if (!key.first.isEmpty())
+            m_movable.append(std::move(key));
     }
 
     // Writes the rows of one subject for the students of one grade. False when the students

@@ -150,6 +150,31 @@ private slots:
         QCOMPARE(read->rows.at(4).at(1).toString(), QString::fromLatin1("a\0b", 3));
     }
 
+    // The cursor gives each value's text and number as Qt's value does, Null as such.
+    void cursorAsQt()
+    {
+        const QString sql = QStringLiteral("select * from mixed order by id");
+        const std::unique_ptr<SqliteCursor> cursor = SqliteCursor::open(m_db, sql);
+        QVERIFY(cursor);
+        QSqlQuery query(m_db);
+        QVERIFY(query.exec(sql));
+        const int width = query.record().count();
+        int rows = 0;
+        while (query.next()) {
+            QVERIFY(cursor->next());
+            ++rows;
+            for (int i = 0; i < width; ++i) {
+                QCOMPARE(cursor->isNull(i), query.value(i).isNull());
+                QCOMPARE(cursor->text(i), query.value(i).toString());
+                QCOMPARE(cursor->number(i), query.value(i).toLongLong());
+            }
+        }
+        QVERIFY(!cursor->next());
+        QVERIFY(!cursor->failed());
+        QCOMPARE(rows, 6);
+        QVERIFY(!SqliteCursor::open(m_db, QStringLiteral("select * from nothere")));
+    }
+
     // What the reader does not take on returns nothing; the recordset then reads it through Qt,
     // which gives the same values or its own error.
     void leftToQt_data()
