@@ -254,6 +254,11 @@ QString SqliteCursor::text(int column) const
     return columnValue(m_statement, column).toString();
 }
 
+QVariant SqliteCursor::value(int column) const
+{
+    return columnValue(m_statement, column);
+}
+
 qint64 SqliteCursor::number(int column) const
 {
     if (sqlite3_column_type(m_statement, column) == SQLITE_INTEGER)
@@ -347,6 +352,11 @@ QString SqliteCursor::text(int) const
 qint64 SqliteCursor::number(int) const
 {
     return 0;
+}
+
+QVariant SqliteCursor::value(int) const
+{
+    return {};
 }
 
 std::unique_ptr<SqliteStatement> SqliteStatement::open(QSqlDatabase, const QString &)

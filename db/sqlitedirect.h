@@ -65,6 +65,8 @@ public:
     // The value's toString() and toLongLong(), as of Qt's value.
     QString text(int column) const;
     qint64 number(int column) const;
+    // The value itself, as Qt's driver gives it.
+    QVariant value(int column) const;
 
 private:
     SqliteCursor() = default;

@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(read->rows.at(4).at(1).toString(), QString::fromLatin1("a\0b", 3));
     }
 
-    // The cursor gives each value's text and number as Qt's value does, Null as such.
+    // The cursor gives each value, its text and its number as Qt's value does, Null as such.
     void cursorAsQt()
     {
         const QString sql = QStringLiteral("select * from mixed order by id");
@@ -167,6 +167,7 @@ private slots:
                 QCOMPARE(cursor->isNull(i), query.value(i).isNull());
                 QCOMPARE(cursor->text(i), query.value(i).toString());
                 QCOMPARE(cursor->number(i), query.value(i).toLongLong());
+                QCOMPARE(described(cursor->value(i)), described(query.value(i)));
             }
         }
         QVERIFY(!cursor->next());
