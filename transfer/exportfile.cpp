@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QVector>
+#include <unordered_set>
 
 namespace exam {
 
@@ -119,11 +120,12 @@ public:
     }
 
     // One student's score in one column (Null for a score that is no score). False when refused.
+    // `examno` must live as long as the pivot.
     // Each row is a single statement that commits by itself, which makes it all-or-nothing just
     // as a transaction around it would, without two more round trips per row.
     bool put(const QString &examno, int column, const QVariant &score)
     {
-        if (m_rows.contains(examno)) {
+        if (m_rows.count(examno) > 0) {
             Statement &statement = update(column);
             const bool ok = statement.exec({score, examno});
             m_lastError = statement.lastError();
@@ -155,7 +157,19 @@ private:
     QSqlDatabase m_exam;
     Statement m_insert;
     std::array<std::optional<Statement>, MaxSubjects> m_updates; // prepared on first use
-    QSet<QString> m_rows; // examno of the rows this run has put into merge
+    // A short exam number hashes in a few steps this way, where a general string hash takes
+    // longer than the lookup itself, once per source row.
+    struct ViewHash
+    {
+        size_t operator()(QStringView text) const noexcept
+        {
+            quint64 hash = 14695981039346656037ULL;
+            for (const QChar c : text)
+                hash = (hash ^ c.unicode()) * 1099511628211ULL;
+            return size_t(hash);
+        }
+    };
+    std::unordered_set<QStringView, ViewHash> m_rows; // examno of the rows put into merge
     QString m_lastError;
 };
 
