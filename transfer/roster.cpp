@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QSet>
 #include <QVector>
+#include <unordered_map>
 #include <utility>
 
 namespace exam {
@@ -305,17 +306,17 @@ private:
     std::pair<Existing *, QString> takeExistingRow(const Student &student, const QString &subno)
     {
         const auto own = m_existing.find({student.sid, {student.examno, subno}});
-        if (own != m_existing.end() && !own->taken) {
-            own->taken = true;
-            return {&own.value(), student.examno};
+        if (own != m_existing.end() && !own->second.taken) {
+            own->second.taken = true;
+            return {&own->second, student.examno};
         }
         if (student.sid.isEmpty())
             return {}; // known by the exam number alone
         for (const QString &examno : examnosOf({student.sid, subno})) {
             const auto row = m_existing.find({student.sid, {examno, subno}});
-            if (!row->taken && !m_held.contains({student.sid, examno})) {
-                row->taken = true;
-                return {&row.value(), examno};
+            if (!row->second.taken && !m_held.contains({student.sid, examno})) {
+                row->second.taken = true;
+                return {&row->second, examno};
             }
         }
         return {};
@@ -400,7 +401,22 @@ private:
     const bool m_byRowid; // rows are selected by SQLite's row id
     Statement m_insert;
     Statement m_update;
-    QHash<RowKey, Existing> m_existing; // the rows that were there, by key
+    // The rows that were there, by key. Looked up once a row written: a short key hashes in a
+    // few steps this way, where the general string hash costs more than the lookup itself.
+    struct KeyHash
+    {
+        size_t operator()(const RowKey &key) const noexcept
+        {
+            quint64 hash = 14695981039346656037ULL;
+            for (const QString *part : {&key.first, &key.second.first, &key.second.second}) {
+                for (const QChar c : *part)
+                    hash = (hash ^ c.unicode()) * 1099511628211ULL;
+                hash = (hash ^ 0xFFFFu) * 1099511628211ULL; // "ab","c" apart from "a","bc"
+            }
+            return size_t(hash);
+        }
+    };
+    std::unordered_map<RowKey, Existing, KeyHash> m_existing;
     QVector<qint64> m_allRowids;        // on SQLite: the row id of every row that was there
     QSet<qint64> m_continued;           // and of those this run updated
     QVector<RowKey> m_movable;          // their keys with a student number, in the order read
