@@ -259,6 +259,22 @@ QVariant SqliteCursor::value(int column) const
     return columnValue(m_statement, column);
 }
 
+QString SqliteCursor::text(int column, const QString &same) const
+{
+    if (sqlite3_column_type(m_statement, column) == SQLITE_TEXT) {
+        const auto *text = sqlite3_column_text(m_statement, column);
+        const int bytes = sqlite3_column_bytes(m_statement, column);
+        if (text && bytes == same.size() && !same.isNull()) {
+            bool equal = true;
+            for (int i = 0; equal && i < bytes; ++i)
+                equal = text[i] < 0x80 && text[i] == same.at(i).unicode();
+            if (equal)
+                return same;
+        }
+    }
+    return text(column);
+}
+
 qint64 SqliteCursor::number(int column) const
 {
     if (sqlite3_column_type(m_statement, column) == SQLITE_INTEGER)
@@ -352,6 +368,11 @@ QString SqliteCursor::text(int) const
 qint64 SqliteCursor::number(int) const
 {
     return 0;
+}
+
+QString SqliteCursor::text(int, const QString &same) const
+{
+    return same;
 }
 
 QVariant SqliteCursor::value(int) const

@@ -64,6 +64,8 @@ public:
     bool isNull(int column) const;
     // The value's toString() and toLongLong(), as of Qt's value.
     QString text(int column) const;
+    // The same, as `same` itself when it reads so, without making the text anew.
+    QString text(int column, const QString &same) const;
     qint64 number(int column) const;
     // The value itself, as Qt's driver gives it.
     QVariant value(int column) const;

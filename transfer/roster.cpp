@@ -18,6 +18,7 @@
 #include <QVector>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace exam {
 
@@ -50,7 +51,9 @@ using RowKey = std::pair<QString, PairKey>;
 // The existing rows under one key: their SQLite row ids, and whether this run continued them.
 struct Existing
 {
-    QVector<qint64> rowids;
+    // On SQLite: their places in the snapshot (m_allRowids); nearly always just one.
+    qsizetype first = -1;
+    QVector<qsizetype> more;
     bool taken = false;
 };
 
@@ -93,10 +96,13 @@ public:
                                     QStringLiteral(" from ") + assessment.rosterTable;
             // The whole roster: read straight into the table of existing rows where it can be.
             if (auto cursor = SqliteCursor::open(m_exam, keysSql)) {
-                while (cursor->next())
+                QString sub; // the rows come subject by subject: one text for each run of them
+                while (cursor->next()) {
+                    sub = cursor->text(2, sub);
                     addExisting(cursor->isNull(0) || cursor->isNull(1) || cursor->isNull(2),
-                                cursor->text(0), cursor->text(1), cursor->text(2),
+                                cursor->text(0), cursor->text(1), sub,
                                 m_byRowid ? cursor->number(3) : 0);
+                }
                 if (cursor->failed())
                     return false;
             } else {
@@ -118,7 +124,7 @@ public:
                         examno.toString(), sub.toString(),
                         m_byRowid ? keys->value(row, 3).toLongLong() : 0);
         }
-        m_continued.reserve(m_allRowids.size());
+        m_continued.assign(size_t(m_allRowids.size()), false);
         for (int row = 0; row < courses->RecordCount(); ++row) {
             const QVariant cls = courses->value(row, 0);
             const QVariant subject = courses->value(row, 1);
@@ -145,7 +151,8 @@ public:
         RowKey key{std::move(sid), {std::move(examno), std::move(sub)}};
         Existing &existing = m_existing[key];
         if (m_byRowid)
-            existing.rowids.append(rowid);
+            (existing.first < 0 ? existing.first : existing.more.emplace_back()) =
+                m_allRowids.size() - 1;
         if (!key.first.isEmpty())
             m_movable.append(std::move(key));
     }
@@ -204,9 +211,10 @@ public:
     {
         *anyStale = false;
         std::optional<Statement> mark;
-        for (const qint64 rowid : std::as_const(m_allRowids)) {
-            if (m_continued.contains(rowid))
+        for (qsizetype row = 0; row < m_allRowids.size(); ++row) {
+            if (m_continued[size_t(row)])
                 continue;
+            const qint64 rowid = m_allRowids.at(row);
             *anyStale = true;
             if (!mark)
                 mark.emplace(m_exam, QStringLiteral("update ") + assessment.rosterTable +
@@ -377,13 +385,17 @@ private:
         }
         // Every row under the key, as the keyed statement would take them.
         values.append(QVariant());
-        for (const qint64 rowid : existing.rowids) {
+        for (qsizetype i = -1; i < existing.more.size(); ++i) {
+            const qsizetype row = i < 0 ? existing.first : existing.more.at(i);
+            if (row < 0)
+                break;
+            const qint64 rowid = m_allRowids.at(row);
             values.last() = rowid;
             if (!m_update.exec(values))
                 return false;
             *affected += m_update.rowsAffected();
             if (m_update.rowsAffected() > 0)
-                m_continued.insert(rowid);
+                m_continued[size_t(row)] = true;
         }
         return true;
     }
@@ -418,7 +430,7 @@ private:
     };
     std::unordered_map<RowKey, Existing, KeyHash> m_existing;
     QVector<qint64> m_allRowids;        // on SQLite: the row id of every row that was there
-    QSet<qint64> m_continued;           // and of those this run updated
+    std::vector<bool> m_continued;      // in the same order: those this run updated
     QVector<RowKey> m_movable;          // their keys with a student number, in the order read
     QHash<PairKey, QStringList> m_examnosOf; // sid and sub -> examno of those rows, when asked
     bool m_examnosBuilt = false;

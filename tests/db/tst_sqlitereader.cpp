@@ -166,6 +166,8 @@ private slots:
             for (int i = 0; i < width; ++i) {
                 QCOMPARE(cursor->isNull(i), query.value(i).isNull());
                 QCOMPARE(cursor->text(i), query.value(i).toString());
+                for (const QString &same : {QStringLiteral("A01"), QStringLiteral(""), QString()})
+                    QCOMPARE(cursor->text(i, same), query.value(i).toString());
                 QCOMPARE(cursor->number(i), query.value(i).toLongLong());
                 QCOMPARE(described(cursor->value(i)), described(query.value(i)));
             }
