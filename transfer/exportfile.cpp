@@ -1,7 +1,7 @@
 // Pivots the ready scores of the current assessment into the work table `merge`, one row per
 // student and one column per subject, and writes that table to the term's CSV file.
-#include "db/recordset.h"
 #include "db/session.h"
+#include "db/snapshot.h"
 #include "db/sqlitedirect.h"
 #include "db/statement.h"
 #include "settings/numeric.h"
@@ -69,15 +69,15 @@ std::optional<QVector<ReadyRow>> readReadyRows(QSqlDatabase exam, const QString 
             return std::nullopt;
         return rows;
     }
-    const auto source = OpenRecordset(exam, sql);
+    const auto source = openSnapshot(exam, sql);
     if (!source)
         return std::nullopt;
     const int sidColumn = source->columnIndex(QStringLiteral("sid"));
     const int scoreColumn = source->columnIndex(QStringLiteral("score2"));
     const int absColumn = source->columnIndex(QStringLiteral("abs"));
     const int subColumn = source->columnIndex(QStringLiteral("sub"));
-    rows.reserve(source->RecordCount());
-    for (int row = 0; row < source->RecordCount(); ++row)
+    rows.reserve(source->size());
+    for (int row = 0; row < source->size(); ++row)
         rows.append(readyRow(textOf(source->value(row, sidColumn)),
                              textOf(source->value(row, subColumn)),
                              textOf(source->value(row, absColumn)),
@@ -231,9 +231,9 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
 {
     const QString prefix = session.termPrefix();
     const FileOutcome failed{prefix + texts::FileError, MbInformation};
-    const auto merge = OpenRecordset(session.ExamConnection(),
-                                     QStringLiteral("select examno,") + allScoreColumns() +
-                                         QStringLiteral(" from merge order by examno"));
+    const auto merge = openSnapshot(session.markingConnection(),
+                                    QStringLiteral("select examno,") + allScoreColumns() +
+                                        QStringLiteral(" from merge order by examno"));
     if (!merge)
         return failed;
     QSaveFile file(path);
@@ -243,9 +243,9 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
     bool ok = writer.writeRecord(
         QStringList{QStringLiteral("學年"), QStringLiteral("學期"), QStringLiteral("學號")} +
         subjects);
-    run.startPass(merge->RecordCount());
-    for (int row = 0; ok && row < merge->RecordCount(); ++row) {
-        QStringList fields{session.SchoolYear, session.Semester, textOf(merge->value(row, 0))};
+    run.startPass(merge->size());
+    for (int row = 0; ok && row < merge->size(); ++row) {
+        QStringList fields{session.schoolYear, session.semester, textOf(merge->value(row, 0))};
         for (int column = 1; column <= subjects.size(); ++column)
             fields.append(scoreField(merge->value(row, column)));
         ok = writer.writeRecord(fields);
@@ -289,18 +289,18 @@ bool isPlainNamePart(const QString &text)
 
 } // namespace
 
-void ExportScoresToFile(Session &session, TransferUi &ui)
+void exportScoresToFile(Session &session, TransferUi &ui)
 {
     const auto assessment = requireAssessment(session, ui);
     if (!assessment)
         return;
-    if (!isPlainNamePart(session.Semester)) {
-        ui.message(session.termPrefix() + texts::FileBadSemester.arg(session.Semester), MbCritical);
+    if (!isPlainNamePart(session.semester)) {
+        ui.message(session.termPrefix() + texts::FileBadSemester.arg(session.semester), MbCritical);
         return;
     }
     TransferRun run(ui);
     const QString prefix = session.termPrefix();
-    const QSqlDatabase exam = session.ExamConnection();
+    const QSqlDatabase exam = session.markingConnection();
     const auto source = readReadyRows(exam, assessment->rosterTable);
     if (!source) {
         run.message(prefix + texts::FileError, MbCritical);
@@ -334,15 +334,15 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
     if (!pivoted.refused.isEmpty()) {
         // An incomplete pivot must not replace a good file, nor keep the database locked.
         transaction.rollback();
-        run.message(prefix + texts::FileError + QStringLiteral("\r\n") +
-                        pivoted.refused.report(ui, session.AppPath,
-                                               prefix + transferOf(texts::FileDone)),
-                    MbCritical);
+        run.message(
+            prefix + texts::FileError + QStringLiteral("\r\n") +
+                pivoted.refused.report(ui, session.appPath, prefix + transferOf(texts::FileDone)),
+            MbCritical);
         return;
     }
 
-    const QString path = session.AppPath + QLatin1Char('/') + threeDigitYear(session.SchoolYear) +
-                         session.Semester + assessment->number + QStringLiteral(".csv");
+    const QString path = session.appPath + QLatin1Char('/') + threeDigitYear(session.schoolYear) +
+                         session.semester + assessment->number + QStringLiteral(".csv");
     if (const auto failure = writeScoreFile(session, columns.subjects, path, transaction, run)) {
         transaction.rollback();
         run.message(failure->text, failure->flags);

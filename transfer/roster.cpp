@@ -1,7 +1,7 @@
 // The exam roster of the current assessment: one row per student and exam subject of the
 // student's grade, rebuilt from scratch or updated so that existing scores survive.
-#include "db/recordset.h"
 #include "db/session.h"
+#include "db/snapshot.h"
 #include "db/sqlitedirect.h"
 #include "db/statement.h"
 #include "settings/blanks.h"
@@ -61,7 +61,7 @@ class RosterBuilder
 {
 public:
     RosterBuilder(Session &session, const Assessment &assessment, TransferRun &run)
-        : m_session(session), m_exam(session.ExamConnection()), m_run(run),
+        : m_session(session), m_exam(session.markingConnection()), m_run(run),
           m_byRowid(m_exam.driverName() == QLatin1String("QSQLITE")),
           m_insert(m_exam, QStringLiteral("insert into ") + assessment.rosterTable +
                                QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,"
@@ -85,11 +85,11 @@ public:
     bool loadSnapshots(const Assessment &assessment, bool existingRows)
     {
         const auto courses =
-            OpenRecordset(m_exam, QStringLiteral("select clsno,subjno,tchno from course"));
+            openSnapshot(m_exam, QStringLiteral("select clsno,subjno,tchno from course"));
         if (!courses)
             return false;
-        std::optional<Recordset> keys = Recordset();
-        std::optional<Recordset> holders = Recordset();
+        std::optional<Snapshot> keys = Snapshot();
+        std::optional<Snapshot> holders = Snapshot();
         if (existingRows) {
             const QString keysSql = QStringLiteral("select sid,examno,sub") +
                                     (m_byRowid ? QStringLiteral(",rowid") : QString()) +
@@ -106,17 +106,17 @@ public:
                 if (cursor->failed())
                     return false;
             } else {
-                keys = OpenRecordset(m_exam, keysSql);
+                keys = openSnapshot(m_exam, keysSql);
             }
-            holders = OpenRecordset(m_exam, QStringLiteral("select sid,examno from name"));
+            holders = openSnapshot(m_exam, QStringLiteral("select sid,examno from name"));
         }
         if (!keys || !holders)
             return false;
-        if (keys->RecordCount() > 0) {
-            m_existing.reserve(keys->RecordCount());
-            m_allRowids.reserve(keys->RecordCount());
+        if (keys->size() > 0) {
+            m_existing.reserve(keys->size());
+            m_allRowids.reserve(keys->size());
         }
-        for (int row = 0; row < keys->RecordCount(); ++row) {
+        for (int row = 0; row < keys->size(); ++row) {
             const QVariant sid = keys->value(row, 0);
             const QVariant examno = keys->value(row, 1);
             const QVariant sub = keys->value(row, 2);
@@ -125,7 +125,7 @@ public:
                         m_byRowid ? keys->value(row, 3).toLongLong() : 0);
         }
         m_continued.assign(size_t(m_allRowids.size()), false);
-        for (int row = 0; row < courses->RecordCount(); ++row) {
+        for (int row = 0; row < courses->size(); ++row) {
             const QVariant cls = courses->value(row, 0);
             const QVariant subject = courses->value(row, 1);
             if (cls.isNull() || subject.isNull())
@@ -135,7 +135,7 @@ public:
             if (!m_teachers.contains(key))
                 m_teachers.insert(key, textOf(courses->value(row, 2)));
         }
-        for (int row = 0; row < holders->RecordCount(); ++row)
+        for (int row = 0; row < holders->size(); ++row)
             m_held.insert({trimmedRightBlanks(textOf(holders->value(row, 0))),
                            trimmedRightBlanks(textOf(holders->value(row, 1)))});
         return true;
@@ -234,11 +234,11 @@ public:
     // final removal would take with it. Nothing when they cannot be counted.
     std::optional<int> staleRowsWithMarks(const Assessment &assessment) const
     {
-        const auto count = OpenRecordset(
+        const auto count = openSnapshot(
             m_exam, QStringLiteral("select count(*) from ") + assessment.rosterTable +
                         QStringLiteral(" where examsnot='1' and (score<>0 or score1<>0 or "
                                        "score2<>0 or spec<>0 or abs<>0 or upload<>0)"));
-        if (!count || count->RecordCount() != 1)
+        if (!count || count->size() != 1)
             return std::nullopt;
         return count->value(0, 0).toInt();
     }
@@ -260,16 +260,16 @@ private:
                 break;
             }
         }
-        const auto rs = OpenRecordset(
+        const auto rs = openSnapshot(
             m_exam,
             QStringLiteral("select sid,examno,name from name where examno like ? order by examno"),
             {pattern + QLatin1Char('%')});
         if (!rs)
             return nullptr;
         Grade students;
-        students.students.reserve(rs->RecordCount());
+        students.students.reserve(rs->size());
         QSet<PairKey> seen;
-        for (int row = 0; row < rs->RecordCount(); ++row) {
+        for (int row = 0; row < rs->size(); ++row) {
             if (!textOf(rs->value(row, 1)).startsWith(grade))
                 continue;
             Student student{trimmedRightBlanks(textOf(rs->value(row, 0))),
@@ -301,7 +301,7 @@ private:
     QString lookUpTeacher(const QString &cls, const QString &subno) const
     {
         const auto found = m_teachers.constFind({cls, subno});
-        if (found == m_teachers.constEnd() || m_session.DedicatedOperator > 0)
+        if (found == m_teachers.constEnd() || m_session.dedicatedOperator > 0)
             return texts::NoTeacherNo;
         const QString teacher = trimmedRightBlanks(found.value());
         return teacher.isEmpty() ? texts::NoTeacherNo : teacher;
@@ -455,7 +455,7 @@ QString sourceSql(const Assessment &assessment)
 
 } // namespace
 
-void ImportRosterFromSettings(Session &session, TransferUi &ui)
+void importRosterFromSettings(Session &session, TransferUi &ui)
 {
     const auto assessment = requireAssessment(session, ui);
     if (!assessment)
@@ -467,16 +467,16 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
 
     TransferRun run(ui);
     const QString prefix = session.termPrefix();
-    const QSqlDatabase exam = session.ExamConnection();
-    const auto source = OpenRecordset(session.SchoolConnection(), sourceSql(*assessment),
-                                      {threeDigitYear(session.SchoolYear)});
+    const QSqlDatabase exam = session.markingConnection();
+    const auto source = openSnapshot(session.schoolConnection(), sourceSql(*assessment),
+                                     {threeDigitYear(session.schoolYear)});
     if (!source) {
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
     }
     ui.pumpEvents();
     run.showProgress();
-    if (source->RecordCount() < 1) {
+    if (source->size() < 1) {
         run.message(prefix + texts::RosterEmpty, MbInformation);
         return;
     }
@@ -502,9 +502,9 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
     }
     const int yearColumn = source->columnIndex(QStringLiteral("year"));
     const int subnoColumn = source->columnIndex(QStringLiteral("subno"));
-    run.startPass(source->RecordCount());
+    run.startPass(source->size());
     bool complete = true;
-    for (int row = 0; row < source->RecordCount(); ++row) {
+    for (int row = 0; row < source->size(); ++row) {
         const QString subno = trimmedRightBlanks(textOf(source->value(row, subnoColumn)));
         if (subno.size() == 6 &&
             !builder.writeSubject(textOf(source->value(row, yearColumn)), subno)) {
@@ -539,7 +539,7 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
     }
     if (builder.refused() > 0) {
         run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
-                        builder.refusedRows().report(ui, session.AppPath,
+                        builder.refusedRows().report(ui, session.appPath,
                                                      prefix + transferOf(texts::RosterDone)),
                     MbCritical);
         return;

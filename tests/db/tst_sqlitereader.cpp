@@ -1,7 +1,7 @@
 // The marking database's rows read through SQLite's own interface against Qt's SQLite driver: the
 // same columns, types and values, Null apart from the empty text, and every case the reader does
 // not take on left to Qt whole.
-#include "db/recordset.h"
+#include "db/snapshot.h"
 #include "db/sqlitedirect.h"
 
 #include <QSqlError>
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(!SqliteCursor::open(m_db, QStringLiteral("select * from nothere")));
     }
 
-    // What the reader does not take on returns nothing; the recordset then reads it through Qt,
+    // What the reader does not take on returns nothing; the snapshot then reads it through Qt,
     // which gives the same values or its own error.
     void leftToQt_data()
     {
@@ -204,11 +204,11 @@ private slots:
         QFETCH(bool, opens);
         QVERIFY(!readSqliteRows(m_db, sql, params));
         QString error;
-        const std::optional<Recordset> rs = OpenRecordset(m_db, sql, params, &error);
+        const std::optional<Snapshot> rs = openSnapshot(m_db, sql, params, &error);
         QCOMPARE(bool(rs), opens);
         if (opens) {
             const QtRows qt = viaQt(m_db, sql, params);
-            QCOMPARE(rs->RecordCount(), int(qt.rows.size()));
+            QCOMPARE(rs->size(), int(qt.rows.size()));
         } else {
             QVERIFY(!error.isEmpty());
         }
