@@ -1,7 +1,7 @@
 #pragma once
 // The login dialog: checks a user name and password against the school database's accounts.
 // succeeded() tells the main window whether to unlock its menus.
-#include "db/recordset.h"
+#include "db/snapshot.h"
 
 #include <optional>
 #include <QDialog>
@@ -42,7 +42,7 @@ private:
 
     MessageBoxes &m_messages;
     // The accounts, read once when the dialog opens and kept while it is open.
-    std::optional<Recordset> m_accounts;
+    std::optional<Snapshot> m_accounts;
     bool m_succeeded = false;
 };
 

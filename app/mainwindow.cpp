@@ -177,15 +177,15 @@ bool MainWindow::startUp()
 {
     versionLabel->setText(QStringLiteral("Version:") + versionText());
     Session &s = *m_session;
-    s.AppPath = QDir::cleanPath(QDir(m_programFolder).absolutePath());
+    s.appPath = QDir::cleanPath(QDir(m_programFolder).absolutePath());
 
     if (!QFileInfo(s.markingFile()).isFile()) {
         m_messages.show(this, texts::NoMarkingDatabase, MbCritical, windowTitle());
         return endProgram();
     }
 
-    s.SchoolYear = QStringLiteral("94");
-    s.Semester = QStringLiteral("1");
+    s.schoolYear = QStringLiteral("94");
+    s.semester = QStringLiteral("1");
     // A first-run write that fails leaves the first-run values in force for this run.
     const SettingsLoadResult loaded = loadSettingsFile(s.settingsFile(), s);
     if (!loaded.notice.isEmpty())
@@ -194,10 +194,10 @@ bool MainWindow::startUp()
 
     int failures = 0;
     for (;;) {
-        s.buildSchoolConnString();
-        s.LoadSchoolNumber();
+        s.buildSchoolConnectionString();
+        s.loadSchoolNumber();
         s.fillExamNames();
-        if (s.SchoolConnected)
+        if (s.schoolConnected)
             break;
         if (++failures == 5)
             return endProgram();
@@ -210,7 +210,7 @@ bool MainWindow::startUp()
     }
 
     QString error;
-    if (!s.openExamConnection(&error)) {
+    if (!s.openMarkingConnection(&error)) {
         m_messages.show(
             this, texts::MarkingOpenFailed.arg(QDir::toNativeSeparators(s.markingFile()), error),
             MbCritical, windowTitle());
@@ -255,47 +255,47 @@ void MainWindow::refreshExamMenuCaptions()
 
 void MainWindow::importDepartments()
 {
-    runTransfer(ImportDepartments);
+    runTransfer(exam::importDepartments);
 }
 
 void MainWindow::importClasses()
 {
-    runTransfer(ImportClasses);
+    runTransfer(exam::importClasses);
 }
 
 void MainWindow::importStudents()
 {
-    runTransfer(ImportStudents);
+    runTransfer(exam::importStudents);
 }
 
 void MainWindow::importSubjects()
 {
-    runTransfer(ImportSubjects);
+    runTransfer(exam::importSubjects);
 }
 
 void MainWindow::importTeachers()
 {
-    runTransfer(ImportTeachers);
+    runTransfer(exam::importTeachers);
 }
 
 void MainWindow::importCourses()
 {
-    runTransfer(ImportCourses);
+    runTransfer(exam::importCourses);
 }
 
 void MainWindow::importRoster()
 {
-    runTransfer(ImportRosterFromSettings);
+    runTransfer(exam::importRosterFromSettings);
 }
 
 void MainWindow::exportScoresToFile()
 {
-    runTransfer(ExportScoresToFile);
+    runTransfer(exam::exportScoresToFile);
 }
 
 void MainWindow::exportScoresToSchool()
 {
-    runTransfer(ExportScoresToSchool);
+    runTransfer(exam::exportScoresToSchool);
 }
 
 void MainWindow::exitProgram()

@@ -39,16 +39,16 @@ public:
 
 void fillDemoSettings(Session &session)
 {
-    session.AppPath = QDir::tempPath();
-    session.ServerName = QStringLiteral("school");
-    session.DatabaseName = QStringLiteral("junior");
-    session.DbUser = QStringLiteral("kvt5830");
-    session.DbPassword = QStringLiteral("secret");
-    session.AdminPassword = QStringLiteral("5209");
-    session.SchoolYear = QStringLiteral("94");
-    session.Semester = QStringLiteral("1");
-    session.ExamNo = QStringLiteral("2");
-    session.ExamName = QStringLiteral("定期評量二");
+    session.appPath = QDir::tempPath();
+    session.dataSourceName = QStringLiteral("school");
+    session.databaseName = QStringLiteral("junior");
+    session.databaseUser = QStringLiteral("kvt5830");
+    session.databasePassword = QStringLiteral("secret");
+    session.adminPassword = QStringLiteral("5209");
+    session.schoolYear = QStringLiteral("94");
+    session.semester = QStringLiteral("1");
+    session.examNumber = QStringLiteral("2");
+    session.examName = QStringLiteral("定期評量二");
     session.fillExamNames();
 }
 

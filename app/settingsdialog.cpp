@@ -153,7 +153,7 @@ void SettingsDialog::fillAssessmentList()
     assessmentCombo->addItem(QStringLiteral("0.不啟用"));
     for (int n = 1; n <= 3; ++n)
         assessmentCombo->addItem(QString::number(n) + QLatin1Char('.') +
-                                 m_session.ExamNames[n - 1]);
+                                 m_session.examNames[n - 1]);
 }
 
 void SettingsDialog::setConnectionOnly()
@@ -174,36 +174,37 @@ void SettingsDialog::showEvent(QShowEvent *event)
 
 void SettingsDialog::showCurrentSettings()
 {
-    adminPasswordEdit->setText(m_session.AdminPassword);
-    schoolYearEdit->setText(trimmedBlanks(m_session.SchoolYear));
+    adminPasswordEdit->setText(m_session.adminPassword);
+    schoolYearEdit->setText(trimmedBlanks(m_session.schoolYear));
     // A stored value without a list item shows no selection, and saving keeps it.
-    semesterCombo->setCurrentIndex(listIndexOf(m_session.Semester, -1, semesterCombo->count()));
-    dataSourceEdit->setText(trimmedBlanks(m_session.ServerName));
-    databaseNameEdit->setText(trimmedBlanks(m_session.DatabaseName));
-    userEdit->setText(trimmedBlanks(m_session.DbUser));
-    passwordEdit->setText(trimmedBlanks(m_session.DbPassword));
-    assessmentCombo->setCurrentIndex(listIndexOf(m_session.ExamNo, 0, assessmentCombo->count()));
-    dedicatedOperatorCheck->setChecked(m_session.DedicatedOperator >= 1);
+    semesterCombo->setCurrentIndex(listIndexOf(m_session.semester, -1, semesterCombo->count()));
+    dataSourceEdit->setText(trimmedBlanks(m_session.dataSourceName));
+    databaseNameEdit->setText(trimmedBlanks(m_session.databaseName));
+    userEdit->setText(trimmedBlanks(m_session.databaseUser));
+    passwordEdit->setText(trimmedBlanks(m_session.databasePassword));
+    assessmentCombo->setCurrentIndex(
+        listIndexOf(m_session.examNumber, 0, assessmentCombo->count()));
+    dedicatedOperatorCheck->setChecked(m_session.dedicatedOperator >= 1);
 }
 
 void SettingsDialog::save()
 {
     // What was in force before: a save that fails changes nothing, so abandoning keeps it.
     const Settings before = m_session;
-    m_session.AdminPassword = trimmedBlanks(adminPasswordEdit->text());
-    m_session.SchoolYear = trimmedBlanks(schoolYearEdit->text());
+    m_session.adminPassword = trimmedBlanks(adminPasswordEdit->text());
+    m_session.schoolYear = trimmedBlanks(schoolYearEdit->text());
     if (semesterCombo->currentIndex() >= 0)
-        m_session.Semester = QString::number(semesterCombo->currentIndex() + 1);
-    m_session.ServerName = trimmedBlanks(dataSourceEdit->text());
-    m_session.DatabaseName = trimmedBlanks(databaseNameEdit->text());
-    m_session.DbUser = trimmedBlanks(userEdit->text());
-    m_session.DbPassword = passwordEdit->text();
+        m_session.semester = QString::number(semesterCombo->currentIndex() + 1);
+    m_session.dataSourceName = trimmedBlanks(dataSourceEdit->text());
+    m_session.databaseName = trimmedBlanks(databaseNameEdit->text());
+    m_session.databaseUser = trimmedBlanks(userEdit->text());
+    m_session.databasePassword = passwordEdit->text();
     if (assessmentCombo->currentIndex() >= 0) {
         const QString item = assessmentCombo->currentText();
-        m_session.ExamNo = item.left(1);
-        m_session.ExamName = item.mid(2);
+        m_session.examNumber = item.left(1);
+        m_session.examName = item.mid(2);
     }
-    m_session.DedicatedOperator = dedicatedOperatorCheck->isChecked() ? 1 : 0;
+    m_session.dedicatedOperator = dedicatedOperatorCheck->isChecked() ? 1 : 0;
 
     const QString file = m_session.settingsFile();
     QString error;

@@ -8,15 +8,15 @@ namespace exam::batch {
 const QList<BatchCommand> &batchCommands()
 {
     static const QList<BatchCommand> commands{
-        {"import-departments", ImportDepartments, false, false},
-        {"import-classes", ImportClasses, false, false},
-        {"import-students", ImportStudents, false, false},
-        {"import-subjects", ImportSubjects, false, false},
-        {"import-teachers", ImportTeachers, false, false},
-        {"import-courses", ImportCourses, false, false},
-        {"import-roster", ImportRosterFromSettings, true, true},
-        {"export-csv", ExportScoresToFile, true, false},
-        {"export-school", ExportScoresToSchool, true, false},
+        {"import-departments", importDepartments, false, false},
+        {"import-classes", importClasses, false, false},
+        {"import-students", importStudents, false, false},
+        {"import-subjects", importSubjects, false, false},
+        {"import-teachers", importTeachers, false, false},
+        {"import-courses", importCourses, false, false},
+        {"import-roster", importRosterFromSettings, true, true},
+        {"export-csv", exportScoresToFile, true, false},
+        {"export-school", exportScoresToSchool, true, false},
     };
     return commands;
 }

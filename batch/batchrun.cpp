@@ -106,7 +106,7 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
 
     ConsoleUi ui(output, errors, environment.errorsIsTerminal);
     Session session;
-    session.AppPath = QDir::cleanPath(
+    session.appPath = QDir::cleanPath(
         QDir(options.folderGiven ? options.folder : environment.programFolder).absolutePath());
 
     // Start-up, in the window version's order; where it would ask, the console answers No.
@@ -115,8 +115,8 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
         return ExitStartup;
     }
 
-    session.SchoolYear = QStringLiteral("94");
-    session.Semester = QStringLiteral("1");
+    session.schoolYear = QStringLiteral("94");
+    session.semester = QStringLiteral("1");
     const SettingsLoadResult loaded = loadSettingsFile(session.settingsFile(), session);
     if (!loaded.ok) {
         // As in the window version, the run goes on with the first-run values.
@@ -126,10 +126,10 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
     if (!loaded.notice.isEmpty())
         ui.message(loaded.notice, MbInformation);
 
-    session.buildSchoolConnString();
-    session.LoadSchoolNumber();
+    session.buildSchoolConnectionString();
+    session.loadSchoolNumber();
     session.fillExamNames();
-    if (!session.SchoolConnected) {
+    if (!session.schoolConnected) {
         ui.setQuestionAnswer(IdNo);
         ui.message(exam::texts::SchoolConnectFailed, MbYesNoExclamation);
         // The session keeps the reason without the password.
@@ -137,7 +137,7 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
         return ExitStartup;
     }
 
-    if (!session.openExamConnection(&error)) {
+    if (!session.openMarkingConnection(&error)) {
         ui.message(exam::texts::MarkingOpenFailed.arg(
                        QDir::toNativeSeparators(session.markingFile()), error),
                    MbCritical);
@@ -147,7 +147,7 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
     const std::optional<QString> password = readPassword(options, environment, input, errors);
     LoginResult login;
     {
-        std::optional<Recordset> accounts = openAccounts(session);
+        std::optional<Snapshot> accounts = openAccounts(session);
         login = checkLogin(accounts, options.user, password.value_or(QString()));
     }
     if (login == LoginResult::WrongPassword && !password) {

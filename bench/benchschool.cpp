@@ -21,10 +21,10 @@ QString nextConnectionName(const char *what)
 void setUpPgConnection(QSqlDatabase &db, const DataSources &sources, const QString &database)
 {
     Settings s;
-    s.ServerName = sources.pgDsn;
-    s.DbUser = sources.pgUser;
-    s.DbPassword = sources.pgPassword;
-    s.DatabaseName = database;
+    s.dataSourceName = sources.pgDsn;
+    s.databaseUser = sources.pgUser;
+    s.databasePassword = sources.pgPassword;
+    s.databaseName = database;
     setUpOdbcConnection(db, schoolConnectionFor(s));
 }
 
@@ -153,13 +153,13 @@ Settings BenchSchool::connectionSettings() const
 {
     Settings s;
     if (m_kind == SchoolKind::Sqlite) {
-        s.ServerName = m_sources.sqliteDsn;
-        s.DatabaseName = m_sqliteFile;
+        s.dataSourceName = m_sources.sqliteDsn;
+        s.databaseName = m_sqliteFile;
     } else {
-        s.ServerName = m_sources.pgDsn;
-        s.DatabaseName = m_pgDatabase;
-        s.DbUser = m_sources.pgUser;
-        s.DbPassword = m_sources.pgPassword;
+        s.dataSourceName = m_sources.pgDsn;
+        s.databaseName = m_pgDatabase;
+        s.databaseUser = m_sources.pgUser;
+        s.databasePassword = m_sources.pgPassword;
     }
     return s;
 }
@@ -182,22 +182,22 @@ std::unique_ptr<Session> openBenchSession(const BenchSchool &school,
 {
     auto session = std::make_unique<Session>();
     static_cast<Settings &>(*session) = school.connectionSettings();
-    session->AppPath = marking.path();
-    session->SchoolYear = term.schoolYear;
-    session->Semester = term.semester;
-    session->ExamNo = QStringLiteral("1");
+    session->appPath = marking.path();
+    session->schoolYear = term.schoolYear;
+    session->semester = term.semester;
+    session->examNumber = QStringLiteral("1");
     session->fillExamNames();
-    session->ExamName = session->ExamNames[0];
-    session->buildSchoolConnString();
-    session->LoadSchoolNumber();
-    if (!session->SchoolConnected) {
+    session->examName = session->examNames[0];
+    session->buildSchoolConnectionString();
+    session->loadSchoolNumber();
+    if (!session->schoolConnected) {
         if (error)
             *error = QStringLiteral("school database: ") + session->lastSchoolError();
         return nullptr;
     }
     if (school.kind() == SchoolKind::Sqlite) {
         // Per connection: commits of the write-ahead journal are not flushed one by one.
-        QSqlQuery sync(session->SchoolConnection());
+        QSqlQuery sync(session->schoolConnection());
         if (!sync.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
             if (error)
                 *error = QStringLiteral("school database: ") + sync.lastError().text();
@@ -205,7 +205,7 @@ std::unique_ptr<Session> openBenchSession(const BenchSchool &school,
         }
     }
     QString reason;
-    if (!session->openExamConnection(&reason)) {
+    if (!session->openMarkingConnection(&reason)) {
         if (error)
             *error = QStringLiteral("marking database: ") + reason;
         return nullptr;

@@ -28,13 +28,13 @@ bool measurePoint(const DataSources &sources, int targetRows, quint32 seed, cons
         return false;
     // What the roster reads: the students and the class-subjects.
     SilentUi ui(IdYes);
-    ImportStudents(*session, ui);
-    ImportCourses(*session, ui);
+    importStudents(*session, ui);
+    importCourses(*session, ui);
 
     FloorPlan plan;
     const PairTiming timing = measureInTurn(
-        Work{[&] { ImportRosterFromSettings(*session, ui); }, {}},
-        [&] { plan = rosterInsertFloor(session->ExamConnection(), session->ExamNo); },
+        Work{[&] { importRosterFromSettings(*session, ui); }, {}},
+        [&] { plan = rosterInsertFloor(session->markingConnection(), session->examNumber); },
         Work{[&] { runFloor(plan); }, [&] { resetFloor(plan); }}, limits);
     point.timing = timing.first;
     point.floor = timing.second;
@@ -43,7 +43,7 @@ bool measurePoint(const DataSources &sources, int targetRows, quint32 seed, cons
     // floor's in memory.
     plan = FloorPlan();
     point.timing.peakMb =
-        measure(Work{[&] { ImportRosterFromSettings(*session, ui); }, {}}, Limits{0, 1, 1}).peakMb;
+        measure(Work{[&] { importRosterFromSettings(*session, ui); }, {}}, Limits{0, 1, 1}).peakMb;
     log << "  roster rebuild of " << point.rows
         << " rows: " << QString::number(point.timing.seconds, 'f', 4) << " s ("
         << QString::number(point.secondsPerRow() * 1e6, 'f', 2) << " µs a row), floor "

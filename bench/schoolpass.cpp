@@ -97,8 +97,8 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
     std::unique_ptr<Session> session = openBenchSession(*school, marking, term, error);
     if (!session)
         return false;
-    QSqlDatabase exam = session->ExamConnection();
-    const QString examNo = session->ExamNo;
+    QSqlDatabase exam = session->markingConnection();
+    const QString examNo = session->examNumber;
     const QString roster = session->rosterTable();
 
     auto importStep = [&](const QString &name, Procedure procedure, const QString &table,
@@ -108,50 +108,50 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
                     }};
     };
     const QVector<Step> steps = {
-        importStep(QStringLiteral("ImportClasses"), ImportClasses, QStringLiteral("class"),
+        importStep(QStringLiteral("ImportClasses"), importClasses, QStringLiteral("class"),
                    {QStringLiteral("class"), QStringLiteral("name"), QStringLiteral("dep"),
                     QStringLiteral("yy")}),
-        importStep(QStringLiteral("ImportStudents"), ImportStudents, QStringLiteral("name"),
+        importStep(QStringLiteral("ImportStudents"), importStudents, QStringLiteral("name"),
                    {QStringLiteral("class"), QStringLiteral("seat"), QStringLiteral("name"),
                     QStringLiteral("sid"), QStringLiteral("examno"), QStringLiteral("gro")}),
-        importStep(QStringLiteral("ImportSubjects"), ImportSubjects, QStringLiteral("subject"),
+        importStep(QStringLiteral("ImportSubjects"), importSubjects, QStringLiteral("subject"),
                    {QStringLiteral("class"), QStringLiteral("name")}),
-        importStep(QStringLiteral("ImportTeachers"), ImportTeachers, QStringLiteral("teacher"),
+        importStep(QStringLiteral("ImportTeachers"), importTeachers, QStringLiteral("teacher"),
                    {QStringLiteral("tchno"), QStringLiteral("name"), QStringLiteral("idno"),
                     QStringLiteral("passwd")}),
-        importStep(QStringLiteral("ImportCourses"), ImportCourses, QStringLiteral("course"),
+        importStep(QStringLiteral("ImportCourses"), importCourses, QStringLiteral("course"),
                    {QStringLiteral("clsno"), QStringLiteral("subjno"), QStringLiteral("tchno"),
                     QStringLiteral("ratio1"), QStringLiteral("ratio2"), QStringLiteral("ratio3"),
                     QStringLiteral("ratio4"), QStringLiteral("ratio5"), QStringLiteral("ratio6")}),
-        importStep(QStringLiteral("ImportDepartments"), ImportDepartments, QStringLiteral("dep"),
+        importStep(QStringLiteral("ImportDepartments"), importDepartments, QStringLiteral("dep"),
                    {QStringLiteral("class"), QStringLiteral("name")}),
         Step{QStringLiteral("ImportRosterFromSettings-rebuild"),
-             ImportRosterFromSettings,
+             importRosterFromSettings,
              IdYes,
              {},
              [exam, examNo] { return rosterInsertFloor(exam, examNo); }},
         Step{QStringLiteral("ImportRosterFromSettings-update"),
-             ImportRosterFromSettings,
+             importRosterFromSettings,
              IdNo,
              {},
              [exam, examNo] { return rosterUpdateFloor(exam, examNo); }},
         // Before the exports the marking system marks the scores (not measured).
-        Step{QStringLiteral("ExportScoresToSchool"), ExportScoresToSchool, IdYes,
+        Step{QStringLiteral("ExportScoresToSchool"), exportScoresToSchool, IdYes,
              // Every run finds the rows ready and the school's score column empty, as the
              // first export of an assessment does.
              [exam, roster, examNo, &session, &term] {
                  execOrWarn(exam, QStringLiteral("update ") + roster +
                                       QStringLiteral(" set upload=1 where upload=2"));
-                 execOrWarn(session->SchoolConnection(), clearScoresSql(examNo),
+                 execOrWarn(session->schoolConnection(), clearScoresSql(examNo),
                             clearScoresParams(term.storedYear(), term.semester));
              },
              [exam, examNo, &session, &term] {
-                 return exportSchoolFloor(exam, session->SchoolConnection(), examNo,
+                 return exportSchoolFloor(exam, session->schoolConnection(), examNo,
                                           term.storedYear(), term.semester);
              }},
         // The file holds at most 20 subjects; the school has more, so the rows of the first 20
         // stay ready and the others wait (a school exports a part of its subjects at a time).
-        Step{QStringLiteral("ExportScoresToFile"), ExportScoresToFile, IdYes,
+        Step{QStringLiteral("ExportScoresToFile"), exportScoresToFile, IdYes,
              [exam, roster] {
                  execOrWarn(exam, QStringLiteral("update ") + roster +
                                       QStringLiteral(" set upload=0 where upload>0 and sub in "
@@ -165,7 +165,7 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
 
     const Limits &limits = options.limits;
     for (const Step &step : steps) {
-        if (step.procedure == ExportScoresToSchool) {
+        if (step.procedure == exportScoresToSchool) {
             QString reason;
             int marked = 0;
             if (!devdata::markScores(exam, examNo, options.seed, &reason, &marked)) {

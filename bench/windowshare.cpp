@@ -42,7 +42,7 @@ WindowShare measureWindowShare(Session &session, const Limits &limits)
     RefusingDialogRunner dialogs;
     // The real main window, shown, with its menus and status bar; it is never started up, so
     // its own session stays closed and the transfer runs on the bench's session.
-    gui::MainWindow window(boxes, dialogs, session.AppPath);
+    gui::MainWindow window(boxes, dialogs, session.appPath);
     window.show();
     QApplication::processEvents();
 
@@ -53,12 +53,12 @@ WindowShare measureWindowShare(Session &session, const Limits &limits)
     console.setQuestionAnswer(IdYes);
 
     const PairTiming timing = measureInTurn(
-        Work{[&] { ImportRosterFromSettings(session, console); },
+        Work{[&] { importRosterFromSettings(session, console); },
              [&] {
                  output.buffer().clear();
                  output.seek(0);
              }},
-        {}, Work{[&] { ImportRosterFromSettings(session, window.windowUi()); }, {}}, limits);
+        {}, Work{[&] { importRosterFromSettings(session, window.windowUi()); }, {}}, limits);
     window.close();
 
     WindowShare share;

@@ -10,20 +10,20 @@ namespace exam {
 
 struct AppState : Settings
 {
-    QString AppPath;                  // the marking system's folder, no trailing separator
-    std::array<QString, 10> ExamNames; // assessment names offered in the settings dialog
-    QString SchoolNo;                 // read from basbas by LoadSchoolNumber
-    bool SchoolConnected = false;
-    QString SchoolConnString;
-    QString ExamConnString;
+    QString appPath;                   // the marking system's folder, no trailing separator
+    std::array<QString, 10> examNames; // assessment names offered in the settings dialog
+    QString schoolNumber;              // read from basbas by loadSchoolNumber
+    bool schoolConnected = false;
+    QString schoolConnectionString;
+    QString markingConnectionString;
 
-    QString settingsFile() const;     // AppPath + "/ASSISTANT.INI"
-    QString markingFile() const;      // AppPath + "/exam.mdb", in any letter case
-    // SchoolYear + "學年第" + Semester + "學期" + ExamName
+    QString settingsFile() const; // appPath + "/ASSISTANT.INI"
+    QString markingFile() const;  // appPath + "/exam.mdb", in any letter case
+    // schoolYear + "學年第" + semester + "學期" + examName
     QString termPrefix() const;
-    // "periodical" + ExamNo
+    // "periodical" + examNumber
     QString rosterTable() const;
-    // An assessment is chosen: ExamNo is 1, 2 or 3.
+    // An assessment is chosen: examNumber is 1, 2 or 3.
     bool examChosen() const;
 };
 

@@ -71,35 +71,35 @@ QString quoteOdbcValue(const QString &value)
     return QLatin1Char('{') + quoted + QLatin1Char('}');
 }
 
-OdbcConnectionText schoolConnection(const Settings &settings, OdbcDialect dialect)
+OdbcConnectionText schoolConnectionText(const Settings &settings, OdbcDialect dialect)
 {
     OdbcConnectionText c;
-    c.problem = dataSourceProblem(settings.ServerName);
-    c.pieces << QStringLiteral("DSN=") + settings.ServerName;
-    const bool withCatalog = !settings.DatabaseName.isEmpty();
+    c.problem = dataSourceProblem(settings.dataSourceName);
+    c.pieces << QStringLiteral("DSN=") + settings.dataSourceName;
+    const bool withCatalog = !settings.databaseName.isEmpty();
     switch (dialect) {
     case OdbcDialect::Standard:
-        c.pieces << QStringLiteral("UID=") + quoteOdbcValue(settings.DbUser)
-                 << QStringLiteral("PWD=") + quoteOdbcValue(settings.DbPassword);
+        c.pieces << QStringLiteral("UID=") + quoteOdbcValue(settings.databaseUser)
+                 << QStringLiteral("PWD=") + quoteOdbcValue(settings.databasePassword);
         if (withCatalog)
-            c.pieces << QStringLiteral("DATABASE=") + quoteOdbcValue(settings.DatabaseName);
+            c.pieces << QStringLiteral("DATABASE=") + quoteOdbcValue(settings.databaseName);
         break;
     case OdbcDialect::PostgreSql:
-        if (c.problem.isEmpty() && settings.DbUser.contains(QLatin1Char(';')))
+        if (c.problem.isEmpty() && settings.databaseUser.contains(QLatin1Char(';')))
             c.problem = semicolonProblem(QStringLiteral("資料庫使用者名稱"));
-        if (c.problem.isEmpty() && settings.DatabaseName.contains(QLatin1Char(';')))
+        if (c.problem.isEmpty() && settings.databaseName.contains(QLatin1Char(';')))
             c.problem = semicolonProblem(QStringLiteral("資料庫名稱"));
-        c.pieces << QStringLiteral("UID=") + settings.DbUser
-                 << QStringLiteral("PWD=") + quoteOdbcValue(settings.DbPassword);
+        c.pieces << QStringLiteral("UID=") + settings.databaseUser
+                 << QStringLiteral("PWD=") + quoteOdbcValue(settings.databasePassword);
         if (withCatalog)
-            c.pieces << QStringLiteral("DATABASE=") + settings.DatabaseName;
+            c.pieces << QStringLiteral("DATABASE=") + settings.databaseName;
         break;
     case OdbcDialect::Sqlite3:
         // No user or password (the driver has no login, and a ';' in either could add a keyword);
         // the empty "UID=" only gives a ".dsn" in the path a place to travel (see qtOdbcOpenArgs).
         c.pieces << QStringLiteral("UID=");
         if (withCatalog)
-            c.pieces << QStringLiteral("DATABASE=") + sqlitePathValue(settings.DatabaseName);
+            c.pieces << QStringLiteral("DATABASE=") + sqlitePathValue(settings.databaseName);
         break;
     }
     return c;

@@ -40,7 +40,7 @@ struct OdbcConnectionText
 
 // The school database's connection: data source, user, password and (when not empty) catalog.
 // The password is in it: never show or log it.
-OdbcConnectionText schoolConnection(const Settings &settings, OdbcDialect dialect);
+OdbcConnectionText schoolConnectionText(const Settings &settings, OdbcDialect dialect);
 
 // What to hand Qt's ODBC driver so that it sends exactly `pieces`. Qt puts "DSN=" in front of a
 // database name that holds neither "DRIVER=" nor "SERVER=", treats one holding ".dsn" as a file

@@ -92,7 +92,8 @@ QString driverOfDataSource(const QString &dataSource)
 
 OdbcConnectionText schoolConnectionFor(const Settings &settings)
 {
-    return schoolConnection(settings, dialectOfDriver(driverOfDataSource(settings.ServerName)));
+    return schoolConnectionText(settings,
+                                dialectOfDriver(driverOfDataSource(settings.dataSourceName)));
 }
 
 QString setUpOdbcConnection(QSqlDatabase &db, const OdbcConnectionText &connection)

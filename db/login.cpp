@@ -5,16 +5,17 @@
 
 namespace exam {
 
-std::optional<Recordset> openAccounts(Session &session)
+std::optional<Snapshot> openAccounts(Session &session)
 {
-    return OpenRecordset(session.SchoolConnection(),
-                         QStringLiteral("SELECT saccount as account, spasswd as passwd From basnet"));
+    return openSnapshot(
+        session.schoolConnection(),
+        QStringLiteral("SELECT saccount as account, spasswd as passwd From basnet"));
 }
 
-LoginResult checkLogin(std::optional<Recordset> &accounts, const QString &userName,
+LoginResult checkLogin(std::optional<Snapshot> &accounts, const QString &userName,
                        const QString &password)
 {
-    if (!accounts || accounts->RecordCount() < 1)
+    if (!accounts || accounts->size() < 1)
         return LoginResult::NoAccounts;
     const QString user = trimmedBlanks(userName);
     // A quote would have broken the account search; such a name is never an account.
@@ -24,13 +25,13 @@ LoginResult checkLogin(std::optional<Recordset> &accounts, const QString &userNa
     // account do not matter. A row without an account (Null) names no one, so an empty name
     // never logs in through it.
     const int accountColumn = accounts->columnIndex(QStringLiteral("account"));
-    accounts->MoveFirst();
+    accounts->toFirst();
     while (!accounts->atEnd()) {
         const QVariant account = accounts->value(accounts->position(), accountColumn);
         if (!account.isNull() &&
             trimmedRightBlanks(account.toString()).compare(user, Qt::CaseInsensitive) == 0)
             break;
-        accounts->MoveNext();
+        accounts->next();
     }
     if (accounts->atEnd())
         return LoginResult::NoSuchUser;

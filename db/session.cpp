@@ -3,7 +3,7 @@
 #include "db/connections.h"
 #include "db/connstring.h"
 #include "db/datasource.h"
-#include "db/recordset.h"
+#include "db/snapshot.h"
 #include "db/timelimit.h"
 
 #include <QFile>
@@ -33,7 +33,7 @@ MarkingFormat detectMarkingFormat(const QString &path)
 Session::Session()
 {
     m_schoolName = uniqueConnectionName(QStringLiteral("exam-school"));
-    m_examName = uniqueConnectionName(QStringLiteral("exam-marking"));
+    m_markingName = uniqueConnectionName(QStringLiteral("exam-marking"));
     bool ok = false;
     const int wait = qEnvironmentVariableIntValue("EXAM_MARKING_BUSY_WAIT_MS", &ok);
     if (ok && wait >= 0)
@@ -47,20 +47,20 @@ Session::~Session()
 
 void Session::fillExamNames()
 {
-    ExamNames[0] = QStringLiteral("定期評量一");
-    ExamNames[1] = QStringLiteral("定期評量二");
-    ExamNames[2] = QStringLiteral("定期評量三");
+    examNames[0] = QStringLiteral("定期評量一");
+    examNames[1] = QStringLiteral("定期評量二");
+    examNames[2] = QStringLiteral("定期評量三");
 }
 
-void Session::buildSchoolConnString()
+void Session::buildSchoolConnectionString()
 {
     m_schoolConnection = schoolConnectionFor(*this);
-    SchoolConnString = m_schoolConnection.text();
+    schoolConnectionString = m_schoolConnection.text();
 }
 
-void Session::LoadSchoolNumber()
+void Session::loadSchoolNumber()
 {
-    SchoolConnected = false;
+    schoolConnected = false;
     m_schoolError.clear();
     removeConnection(m_schoolName);
 
@@ -77,31 +77,31 @@ void Session::LoadSchoolNumber()
     if (!db.open()) {
         // A driver's message may quote the connection attributes; the password never leaves.
         m_schoolError = db.lastError().text();
-        if (!DbPassword.isEmpty())
-            m_schoolError.replace(DbPassword, QStringLiteral("***"));
+        if (!databasePassword.isEmpty())
+            m_schoolError.replace(databasePassword, QStringLiteral("***"));
         return;
     }
     watchConnection(db, socketsBefore, schoolTimeLimit());
     QString error;
-    const std::optional<Recordset> info =
-        OpenRecordset(db, QStringLiteral("SELECT * from basbas"), {}, &error);
+    const std::optional<Snapshot> info =
+        openSnapshot(db, QStringLiteral("SELECT * from basbas"), {}, &error);
     if (!info) {
         m_schoolError = error;
         return;
     }
-    if (info->RecordCount() > 0)
-        SchoolNo = info->text(QStringLiteral("schno"));
-    SchoolConnected = true;
+    if (info->size() > 0)
+        schoolNumber = info->text(QStringLiteral("schno"));
+    schoolConnected = true;
 }
 
-bool Session::openExamConnection(QString *error)
+bool Session::openMarkingConnection(QString *error)
 {
-    removeConnection(m_examName);
+    removeConnection(m_markingName);
     const QString path = markingFile();
     auto fail = [&](const QString &reason) {
         if (error)
             *error = reason;
-        removeConnection(m_examName);
+        removeConnection(m_markingName);
         return false;
     };
 
@@ -120,25 +120,25 @@ bool Session::openExamConnection(QString *error)
             OdbcConnectionText connection;
             connection.pieces << QStringLiteral("DRIVER={") + driver + QLatin1Char('}')
                               << QStringLiteral("DBQ=") + quoteOdbcValue(path);
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_examName);
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_markingName);
             reason = setUpOdbcConnection(db, connection);
             if (reason.isEmpty()) {
                 if (db.open()) {
-                    ExamConnString = connection.text();
+                    markingConnectionString = connection.text();
                     return true;
                 }
                 reason = db.lastError().text();
             }
             db = QSqlDatabase();
-            removeConnection(m_examName);
+            removeConnection(m_markingName);
         }
         return fail(QStringLiteral("沒有可開啟此 Access 資料庫的 ODBC 驅動程式 (試過「%1」與「%2」), "
                                    "請安裝 Microsoft Access Database Engine: %3")
                         .arg(drivers.at(0), drivers.at(1), reason));
     }
     case MarkingFormat::Sqlite: {
-        ExamConnString = path;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_examName);
+        markingConnectionString = path;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_markingName);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(markingBusyWaitMs));
         if (!db.open())
@@ -155,22 +155,22 @@ bool Session::openExamConnection(QString *error)
     return fail(QString());
 }
 
-QSqlDatabase Session::SchoolConnection()
+QSqlDatabase Session::schoolConnection()
 {
     // A connection whose call was cut off at the time limit is never used again. Queries of the
     // run that lost it may still hold it, so it is only released with the session.
     if (m_schoolLost || connectionLost(m_schoolName)) {
         m_lostSchoolNames.append(m_schoolName);
         m_schoolName = uniqueConnectionName(QStringLiteral("exam-school"));
-        LoadSchoolNumber();
-        m_schoolLost = !SchoolConnected;
+        loadSchoolNumber();
+        m_schoolLost = !schoolConnected;
     }
     return QSqlDatabase::database(m_schoolName, false);
 }
 
-QSqlDatabase Session::ExamConnection() const
+QSqlDatabase Session::markingConnection() const
 {
-    return QSqlDatabase::database(m_examName, false);
+    return QSqlDatabase::database(m_markingName, false);
 }
 
 void Session::closeConnections()
@@ -179,8 +179,8 @@ void Session::closeConnections()
         removeConnection(name);
     m_lostSchoolNames.clear();
     removeConnection(m_schoolName);
-    removeConnection(m_examName);
-    SchoolConnected = false;
+    removeConnection(m_markingName);
+    schoolConnected = false;
 }
 
 } // namespace exam

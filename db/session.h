@@ -26,24 +26,25 @@ public:
     // The names of the three assessments, as the menus and messages show them.
     void fillExamNames();
 
-    // Builds SchoolConnString from the current settings, each value in the form the data source's
-    // driver reads literally.
-    void buildSchoolConnString();
+    // Builds schoolConnectionString from the current settings, each value in the form the data
+    // source's driver reads literally.
+    void buildSchoolConnectionString();
 
-    // (Re)connects SchoolConnection with what buildSchoolConnString prepared, reads SchoolNo from
-    // basbas and sets SchoolConnected. Shows nothing; the reason of a failure (the driver's text,
-    // or why the settings cannot be sent) is kept in lastSchoolError(), without the password.
-    void LoadSchoolNumber();
+    // (Re)connects schoolConnection with what buildSchoolConnectionString prepared, reads
+    // schoolNumber from basbas and sets schoolConnected. Shows nothing; the reason of a failure
+    // (the driver's text, or why the settings cannot be sent) is kept in lastSchoolError(), without
+    // the password.
+    void loadSchoolNumber();
     QString lastSchoolError() const { return m_schoolError; }
 
-    // Opens exam.mdb in AppPath by its content. False with a reason (driver's text included).
-    bool openExamConnection(QString *error = nullptr);
+    // Opens exam.mdb in appPath by its content. False with a reason (driver's text included).
+    bool openMarkingConnection(QString *error = nullptr);
 
     // The school connection. After a call on it was cut off at the time limit, a new one is
-    // opened here (SchoolConnected tells whether that worked): hold the returned connection for
+    // opened here (schoolConnected tells whether that worked): hold the returned connection for
     // as long as a transaction on it lasts.
-    QSqlDatabase SchoolConnection();
-    QSqlDatabase ExamConnection() const;
+    QSqlDatabase schoolConnection();
+    QSqlDatabase markingConnection() const;
 
     // How long a write waits for another writer of the marking database before the run gives
     // up: long enough to outlast the marking program's own short writes and the commit of
@@ -57,7 +58,7 @@ public:
 
 private:
     QString m_schoolName; // Qt connection names, unique per session
-    QString m_examName;
+    QString m_markingName;
     QString m_schoolError;
     OdbcConnectionText m_schoolConnection;
     bool m_schoolLost = false;     // lost, and opening a new one failed

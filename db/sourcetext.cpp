@@ -1,6 +1,6 @@
 #include "db/sourcetext.h"
 
-#include "db/recordset.h"
+#include "db/snapshot.h"
 
 namespace exam {
 
@@ -23,7 +23,7 @@ QString sourceTextProblem(const QVariant &value)
     return {};
 }
 
-QString sourceRowProblem(const Recordset &source)
+QString sourceRowProblem(const Snapshot &source)
 {
     const QStringList &columns = source.columns();
     for (int column = 0; column < columns.size(); ++column) {

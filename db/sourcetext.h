@@ -5,7 +5,7 @@
 
 namespace exam {
 
-class Recordset;
+class Snapshot;
 
 // Why a value cannot be taken over unchanged: a text holding a NUL character (drivers and
 // databases end a text there, so it would arrive cut short, maybe equal to another key) or half
@@ -14,6 +14,6 @@ class Recordset;
 QString sourceTextProblem(const QVariant &value);
 
 // The first such problem among the values of the current row of `source`, named by its column.
-QString sourceRowProblem(const Recordset &source);
+QString sourceRowProblem(const Snapshot &source);
 
 } // namespace exam

@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const IniDocument document(file);
     const QString section = QStringLiteral("SCHOOL");
     for (const char *key : {"SERVER", "PASSWD", "SYEAR", "SINGLE", "ADMPASSWD"}) {
-        const QString read = StringFormINI(document, section, QLatin1String(key), QString());
+        const QString read = readIniString(document, section, QLatin1String(key), QString());
         // What a 255-byte buffer can hold: at most 254 characters, each taking a byte or more.
         check(read.toUcs4().size() <= 254);
-        check(DecodeSetting(EncodeSetting(read)) == read);
-        check(EncodeSetting(read).size() == read.size());
+        check(decodeSetting(encodeSetting(read)) == read);
+        check(encodeSetting(read).size() == read.size());
     }
 
     IniDocument edited(file);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command inside the test environment: a throw-away PostgreSQL server and the project's
 # ODBC data sources. For developers running a single test by hand:
-#   scripts/with-test-env.sh build/tests/db/tst_recordset
+#   scripts/with-test-env.sh build/tests/db/tst_snapshot
 set -euo pipefail
 EXAM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$EXAM_ROOT/scripts/lib.sh"

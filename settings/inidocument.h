@@ -59,8 +59,8 @@ constexpr qint64 MaxIniFileBytes = 1 << 20;
 // for the user when the file was not read in full.
 IniDocument readIniFile(const QString &fileName, bool *exists = nullptr, QString *problem = nullptr);
 
-// StringFormINI on a file already read, for looking up several keys of one file.
-QString StringFormINI(const IniDocument &document, const QString &section, const QString &key,
+// readIniString on a file already read, for looking up several keys of one file.
+QString readIniString(const IniDocument &document, const QString &section, const QString &key,
                       const QString &defaultValue);
 
 // Applies all `entries` of `section` to the file in one read-modify-write, replacing the file

@@ -36,7 +36,7 @@ QString withoutTrailingSpaces(QString text)
 
 } // namespace
 
-QString StringFormINI(const IniDocument &document, const QString &section, const QString &key,
+QString readIniString(const IniDocument &document, const QString &section, const QString &key,
                       const QString &defaultValue)
 {
     // Like the platform's read: a missing key gives the default without its trailing blanks.
@@ -45,14 +45,14 @@ QString StringFormINI(const IniDocument &document, const QString &section, const
     return cutToBufferSize(stored ? *stored : withoutTrailingSpaces(defaultValue));
 }
 
-QString StringFormINI(const QString &section, const QString &key, const QString &defaultValue,
+QString readIniString(const QString &section, const QString &key, const QString &defaultValue,
                       const QString &fileName)
 {
-    return StringFormINI(readIniFile(fileName), section, key, defaultValue);
+    return readIniString(readIniFile(fileName), section, key, defaultValue);
 }
 
-bool WriteProfileString(const QString &section, const QString &key, const QString &value,
-                        const QString &fileName, QString *error)
+bool writeIniString(const QString &section, const QString &key, const QString &value,
+                    const QString &fileName, QString *error)
 {
     return writeIniEntries(fileName, section, {{key, value}}, error);
 }

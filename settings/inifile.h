@@ -8,7 +8,7 @@ namespace exam {
 // key is missing. Blanks around the value are removed, one pair of matching quotes is dropped
 // (blanks inside them stay), and the result is cut to at most 254 bytes in code page 950 without
 // splitting a double-byte character.
-QString StringFormINI(const QString &section, const QString &key, const QString &defaultValue,
+QString readIniString(const QString &section, const QString &key, const QString &defaultValue,
                       const QString &fileName);
 
 // Replaces one key in place (or appends it to its section, or appends the section), keeping every
@@ -16,7 +16,7 @@ QString StringFormINI(const QString &section, const QString &key, const QString 
 // at an end, or matching quotes around it) is stored inside double quotes. Returns false with a
 // reason on any failure (including a line break or a character code page 950 lacks); the file is
 // then unchanged.
-bool WriteProfileString(const QString &section, const QString &key, const QString &value,
-                        const QString &fileName, QString *error = nullptr);
+bool writeIniString(const QString &section, const QString &key, const QString &value,
+                    const QString &fileName, QString *error = nullptr);
 
 } // namespace exam

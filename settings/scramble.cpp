@@ -55,12 +55,12 @@ QString transform(const QString &text, bool encode)
 
 } // namespace
 
-QString EncodeSetting(const QString &text)
+QString encodeSetting(const QString &text)
 {
     return transform(text, true);
 }
 
-QString DecodeSetting(const QString &text)
+QString decodeSetting(const QString &text)
 {
     return transform(text, false);
 }

@@ -10,7 +10,7 @@ namespace exam {
 // leaves the characters the settings file can hold (no character at that code, or NUL, LF, CR) the
 // code wraps to the far end of its run of such characters two apart, which keeps the transform
 // reversible for every text. Characters without a code (and NUL, LF, CR) stay as they are.
-QString EncodeSetting(const QString &text);
-QString DecodeSetting(const QString &text);
+QString encodeSetting(const QString &text);
+QString decodeSetting(const QString &text);
 
 } // namespace exam

@@ -18,33 +18,33 @@ const QString DefaultAdminPassword = QStringLiteral("5209");
 QList<std::pair<QString, QString>> storedEntries(const Settings &s)
 {
     return {
-        {QStringLiteral("SERVER"), s.ServerName},
-        {QStringLiteral("DATABASENAME"), s.DatabaseName},
-        {QStringLiteral("USER"), s.DbUser},
-        {QStringLiteral("PASSWD"), EncodeSetting(s.DbPassword)},
-        {QStringLiteral("SYEAR"), s.SchoolYear},
-        {QStringLiteral("SSEMESTER"), s.Semester},
-        {QStringLiteral("SEXAMNO"), s.ExamNo},
-        {QStringLiteral("SEXAMNAME"), s.ExamName},
-        {QStringLiteral("SINGLE"), QString::number(s.DedicatedOperator)},
+        {QStringLiteral("SERVER"), s.dataSourceName},
+        {QStringLiteral("DATABASENAME"), s.databaseName},
+        {QStringLiteral("USER"), s.databaseUser},
+        {QStringLiteral("PASSWD"), encodeSetting(s.databasePassword)},
+        {QStringLiteral("SYEAR"), s.schoolYear},
+        {QStringLiteral("SSEMESTER"), s.semester},
+        {QStringLiteral("SEXAMNO"), s.examNumber},
+        {QStringLiteral("SEXAMNAME"), s.examName},
+        {QStringLiteral("SINGLE"), QString::number(s.dedicatedOperator)},
         {QStringLiteral("ADMSYSTYPE"), QStringLiteral("3")},
-        {QStringLiteral("ADMPASSWD"), EncodeSetting(s.AdminPassword)},
+        {QStringLiteral("ADMPASSWD"), encodeSetting(s.adminPassword)},
     };
 }
 
 Settings firstRunSettings()
 {
     Settings s;
-    s.ServerName = QStringLiteral("KVT5830");
-    s.DatabaseName = QStringLiteral("junior");
-    s.DbUser = QStringLiteral("kvt5830");
-    s.DbPassword = QString();
-    s.SchoolYear = QStringLiteral("94");
-    s.Semester = QStringLiteral("1");
-    s.ExamNo = QStringLiteral("0");
-    s.ExamName = QString();
-    s.DedicatedOperator = 0;
-    s.AdminPassword = DefaultAdminPassword;
+    s.dataSourceName = QStringLiteral("KVT5830");
+    s.databaseName = QStringLiteral("junior");
+    s.databaseUser = QStringLiteral("kvt5830");
+    s.databasePassword = QString();
+    s.schoolYear = QStringLiteral("94");
+    s.semester = QStringLiteral("1");
+    s.examNumber = QStringLiteral("0");
+    s.examName = QString();
+    s.dedicatedOperator = 0;
+    s.adminPassword = DefaultAdminPassword;
     return s;
 }
 
@@ -53,19 +53,19 @@ Settings readSettings(const QString &fileName, QString *problem)
     // The file is read once and every key looked up in it, with each key's read default.
     const IniDocument document = readIniFile(fileName, nullptr, problem);
     auto read = [&](const char *key, const QString &defaultValue) {
-        return StringFormINI(document, Section, QLatin1String(key), defaultValue);
+        return readIniString(document, Section, QLatin1String(key), defaultValue);
     };
     Settings s;
-    s.ServerName = read("SERVER", localHostName());
-    s.DatabaseName = read("DATABASENAME", QStringLiteral("shdb"));
-    s.DbUser = read("USER", QStringLiteral("kvt5830"));
-    s.DbPassword = DecodeSetting(read("PASSWD", QString()));
-    s.SchoolYear = read("SYEAR", QStringLiteral("94"));
-    s.Semester = read("SSEMESTER", QStringLiteral("1"));
-    s.ExamNo = read("SEXAMNO", QStringLiteral("0"));
-    s.ExamName = read("SEXAMNAME", QString());
-    s.DedicatedOperator = roundToInt16(leadingNumber(read("SINGLE", QStringLiteral("0"))));
-    s.AdminPassword = DecodeSetting(read("ADMPASSWD", EncodeSetting(DefaultAdminPassword)));
+    s.dataSourceName = read("SERVER", localHostName());
+    s.databaseName = read("DATABASENAME", QStringLiteral("shdb"));
+    s.databaseUser = read("USER", QStringLiteral("kvt5830"));
+    s.databasePassword = decodeSetting(read("PASSWD", QString()));
+    s.schoolYear = read("SYEAR", QStringLiteral("94"));
+    s.semester = read("SSEMESTER", QStringLiteral("1"));
+    s.examNumber = read("SEXAMNO", QStringLiteral("0"));
+    s.examName = read("SEXAMNAME", QString());
+    s.dedicatedOperator = roundToInt16(leadingNumber(read("SINGLE", QStringLiteral("0"))));
+    s.adminPassword = decodeSetting(read("ADMPASSWD", encodeSetting(DefaultAdminPassword)));
     return s;
 }
 

@@ -6,16 +6,16 @@ namespace exam {
 
 struct Settings
 {
-    QString ServerName;           // SERVER: ODBC data source name of the school database
-    QString DatabaseName;         // DATABASENAME: catalog on that server
-    QString DbUser;               // USER
-    QString DbPassword;           // PASSWD, stored scrambled
-    QString AdminPassword;        // ADMPASSWD, stored scrambled
-    QString SchoolYear;           // SYEAR, unpadded ("94")
-    QString Semester;             // SSEMESTER, "1" or "2"
-    QString ExamNo;               // SEXAMNO, "0" (none) to "3"
-    QString ExamName;             // SEXAMNAME
-    qint16 DedicatedOperator = 0; // SINGLE
+    QString dataSourceName;       // SERVER: ODBC data source name of the school database
+    QString databaseName;         // DATABASENAME: catalog on that server
+    QString databaseUser;         // USER
+    QString databasePassword;     // PASSWD, stored scrambled
+    QString adminPassword;        // ADMPASSWD, stored scrambled
+    QString schoolYear;           // SYEAR, unpadded ("94")
+    QString semester;             // SSEMESTER, "1" or "2"
+    QString examNumber;           // SEXAMNO, "0" (none) to "3"
+    QString examName;             // SEXAMNAME
+    qint16 dedicatedOperator = 0; // SINGLE
 };
 
 // Result of loading the settings file at start-up.

@@ -9,7 +9,7 @@ namespace exam {
 
 std::optional<Assessment> currentAssessment(const Session &session)
 {
-    const QString &no = session.ExamNo;
+    const QString &no = session.examNumber;
     if (no != QLatin1String("1") && no != QLatin1String("2") && no != QLatin1String("3"))
         return std::nullopt;
     return Assessment{no, QStringLiteral("periodical") + no, QStringLiteral("s") + no,

@@ -20,7 +20,7 @@ struct Assessment
     QString scoreColumn; // per_niegen.s1grade .. s3grade
 };
 
-// The assessment of session.ExamNo, or nothing when it names none of the three.
+// The assessment of session.examNumber, or nothing when it names none of the three.
 std::optional<Assessment> currentAssessment(const Session &session);
 
 // The same, telling the user when there is none. The window is not touched.

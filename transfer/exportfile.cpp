@@ -1,7 +1,7 @@
 // Pivots the ready scores of the current assessment into the work table `merge`, one row per
 // student and one column per subject, and writes that table to the term's CSV file.
-#include "db/recordset.h"
 #include "db/session.h"
+#include "db/snapshot.h"
 #include "db/statement.h"
 #include "settings/numeric.h"
 #include "transfer/csvwriter.h"
@@ -45,11 +45,11 @@ struct Columns
     QVector<int> ofRow; // 1-based
 };
 
-Columns subjectColumns(const Recordset &source, int subColumn)
+Columns subjectColumns(const Snapshot &source, int subColumn)
 {
     Columns columns;
     std::optional<QString> previous; // no start value can equal a real code
-    for (int row = 0; row < source.RecordCount(); ++row) {
+    for (int row = 0; row < source.size(); ++row) {
         const QString sub = textOf(source.value(row, subColumn));
         if (!previous || sub != *previous) {
             columns.subjects.append(sub);
@@ -119,7 +119,7 @@ struct PivotResult
 };
 
 // The pivot, row by row.
-PivotResult pivotScores(QSqlDatabase exam, const Recordset &source, const Columns &columns,
+PivotResult pivotScores(QSqlDatabase exam, const Snapshot &source, const Columns &columns,
                         TransferRun &run)
 {
     const int sidColumn = source.columnIndex(QStringLiteral("sid"));
@@ -127,8 +127,8 @@ PivotResult pivotScores(QSqlDatabase exam, const Recordset &source, const Column
     const int absColumn = source.columnIndex(QStringLiteral("abs"));
     Pivot pivot(exam);
     PivotResult result;
-    run.startPass(source.RecordCount());
-    for (int row = 0; row < source.RecordCount(); ++row) {
+    run.startPass(source.size());
+    for (int row = 0; row < source.size(); ++row) {
         run.ui().pumpEvents();
         // Only an absent mark that reads "0" counts as present; Null is absent here.
         const bool present = textOf(source.value(row, absColumn)) == QLatin1String("0");
@@ -174,9 +174,9 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
 {
     const QString prefix = session.termPrefix();
     const FileOutcome failed{prefix + texts::FileError, MbInformation};
-    const auto merge = OpenRecordset(session.ExamConnection(),
-                                     QStringLiteral("select examno,") + allScoreColumns() +
-                                         QStringLiteral(" from merge order by examno"));
+    const auto merge = openSnapshot(session.markingConnection(),
+                                    QStringLiteral("select examno,") + allScoreColumns() +
+                                        QStringLiteral(" from merge order by examno"));
     if (!merge)
         return failed;
     QSaveFile file(path);
@@ -186,9 +186,9 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
     bool ok = writer.writeRecord(
         QStringList{QStringLiteral("學年"), QStringLiteral("學期"), QStringLiteral("學號")} +
         subjects);
-    run.startPass(merge->RecordCount());
-    for (int row = 0; ok && row < merge->RecordCount(); ++row) {
-        QStringList fields{session.SchoolYear, session.Semester, textOf(merge->value(row, 0))};
+    run.startPass(merge->size());
+    for (int row = 0; ok && row < merge->size(); ++row) {
+        QStringList fields{session.schoolYear, session.semester, textOf(merge->value(row, 0))};
         for (int column = 1; column <= subjects.size(); ++column)
             fields.append(scoreField(merge->value(row, column)));
         ok = writer.writeRecord(fields);
@@ -232,19 +232,19 @@ bool isPlainNamePart(const QString &text)
 
 } // namespace
 
-void ExportScoresToFile(Session &session, TransferUi &ui)
+void exportScoresToFile(Session &session, TransferUi &ui)
 {
     const auto assessment = requireAssessment(session, ui);
     if (!assessment)
         return;
-    if (!isPlainNamePart(session.Semester)) {
-        ui.message(session.termPrefix() + texts::FileBadSemester.arg(session.Semester), MbCritical);
+    if (!isPlainNamePart(session.semester)) {
+        ui.message(session.termPrefix() + texts::FileBadSemester.arg(session.semester), MbCritical);
         return;
     }
     TransferRun run(ui);
     const QString prefix = session.termPrefix();
-    const QSqlDatabase exam = session.ExamConnection();
-    const auto source = OpenRecordset(
+    const QSqlDatabase exam = session.markingConnection();
+    const auto source = openSnapshot(
         exam, QStringLiteral("select sid,score2,abs,sub from ") + assessment->rosterTable +
                   QStringLiteral(" where upload>0 order by sub,class,seat"));
     if (!source) {
@@ -267,7 +267,7 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
     }
     ui.pumpEvents();
     run.showProgress();
-    if (source->RecordCount() < 1) {
+    if (source->size() < 1) {
         if (transaction.commit())
             run.message(prefix + texts::FileNothing, MbInformation);
         else
@@ -279,15 +279,15 @@ void ExportScoresToFile(Session &session, TransferUi &ui)
     if (!pivoted.refused.isEmpty()) {
         // An incomplete pivot must not replace a good file, nor keep the database locked.
         transaction.rollback();
-        run.message(prefix + texts::FileError + QStringLiteral("\r\n") +
-                        pivoted.refused.report(ui, session.AppPath,
-                                               prefix + transferOf(texts::FileDone)),
-                    MbCritical);
+        run.message(
+            prefix + texts::FileError + QStringLiteral("\r\n") +
+                pivoted.refused.report(ui, session.appPath, prefix + transferOf(texts::FileDone)),
+            MbCritical);
         return;
     }
 
-    const QString path = session.AppPath + QLatin1Char('/') + threeDigitYear(session.SchoolYear) +
-                         session.Semester + assessment->number + QStringLiteral(".csv");
+    const QString path = session.appPath + QLatin1Char('/') + threeDigitYear(session.schoolYear) +
+                         session.semester + assessment->number + QStringLiteral(".csv");
     if (const auto failure = writeScoreFile(session, columns.subjects, path, transaction, run)) {
         transaction.rollback();
         run.message(failure->text, failure->flags);

@@ -2,8 +2,8 @@
 // and marks the rows it sent as exported.
 #include "db/changestamp.h"
 #include "db/commitguard.h"
-#include "db/recordset.h"
 #include "db/session.h"
+#include "db/snapshot.h"
 #include "db/statement.h"
 #include "settings/numeric.h"
 #include "transfer/examdata.h"
@@ -61,24 +61,24 @@ private:
 };
 
 SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &assessment,
-                      const Recordset &rows, TransferRun &run)
+                      const Snapshot &rows, TransferRun &run)
 {
     Statement update(school,
                      QStringLiteral("update per_niegen set ") + assessment.scoreColumn +
                          QStringLiteral("=? where seyear=? and sesem=? and subno=? and stdno=?"));
-    const QString year = threeDigitYear(session.SchoolYear);
+    const QString year = threeDigitYear(session.schoolYear);
     const int sidColumn = rows.columnIndex(QStringLiteral("sid"));
     const int scoreColumn = rows.columnIndex(QStringLiteral("score2"));
     const int absColumn = rows.columnIndex(QStringLiteral("abs"));
     const int subColumn = rows.columnIndex(QStringLiteral("sub"));
 
-    AbsentRecordCheck absentCheck(session.SchoolConnection(), assessment);
+    AbsentRecordCheck absentCheck(session.schoolConnection(), assessment);
 
     SendResult result;
-    run.startPass(rows.RecordCount());
-    for (int row = 0; row < rows.RecordCount(); ++row) {
+    run.startPass(rows.size());
+    for (int row = 0; row < rows.size(); ++row) {
         bool done = true;
-        const QVariantList key{year, session.Semester, textOf(rows.value(row, subColumn)),
+        const QVariantList key{year, session.semester, textOf(rows.value(row, subColumn)),
                                textOf(rows.value(row, sidColumn))};
         if (leadingNumber(rows.value(row, absColumn)) == 0) {
             const std::optional<qint64> score = exportedScore(rows.value(row, scoreColumn));
@@ -119,7 +119,7 @@ bool markAllReady(QSqlDatabase exam, const Assessment &assessment, qint64 stampA
 class RowMarker
 {
 public:
-    RowMarker(QSqlDatabase exam, const Assessment &assessment, const Recordset &rows)
+    RowMarker(QSqlDatabase exam, const Assessment &assessment, const Snapshot &rows)
         : m_exam(exam), m_table(assessment.rosterTable), m_rows(rows),
           m_rowid(rows.columnIndex(QStringLiteral("rowid"))),
           m_sid(rows.columnIndex(QStringLiteral("sid"))),
@@ -163,7 +163,7 @@ private:
 
     QSqlDatabase m_exam;
     QString m_table;
-    const Recordset &m_rows;
+    const Snapshot &m_rows;
     int m_rowid, m_sid, m_sub, m_score, m_abs;
     std::array<std::optional<Statement>, 4> m_statements;
 };
@@ -171,10 +171,10 @@ private:
 // Marks exactly the rows this run handled, inside the run's transaction of the marking database.
 // A row another program made ready or changed while the run was going stays ready for the next
 // run.
-bool markExported(QSqlDatabase exam, const Assessment &assessment, const Recordset &rows,
+bool markExported(QSqlDatabase exam, const Assessment &assessment, const Snapshot &rows,
                   const SendResult &sent, std::optional<qint64> stampAtRead)
 {
-    if (stampAtRead && sent.done.size() == rows.RecordCount()) {
+    if (stampAtRead && sent.done.size() == rows.size()) {
         bool exact = false;
         const bool ok = markAllReady(exam, assessment, *stampAtRead, &exact);
         if (exact)
@@ -211,7 +211,7 @@ QString sentNotes(const SendResult &sent, int *flags)
 
 } // namespace
 
-void ExportScoresToSchool(Session &session, TransferUi &ui)
+void exportScoresToSchool(Session &session, TransferUi &ui)
 {
     const auto assessment = requireAssessment(session, ui);
     if (!assessment)
@@ -221,22 +221,22 @@ void ExportScoresToSchool(Session &session, TransferUi &ui)
     // The ready rows are read, and the school written, without locking the marking database: the
     // marking program may go on writing. Taken before the read, so that a commit during the
     // read counts as a change too.
-    const std::optional<qint64> stampAtRead = changeStamp(session.ExamConnection());
+    const std::optional<qint64> stampAtRead = changeStamp(session.markingConnection());
     // On SQLite each row is marked by its row id: exactly the row that was read, and without a
     // search through a file that has no index.
-    const bool byRowid = session.ExamConnection().driverName() == QLatin1String("QSQLITE");
-    const auto rows = OpenRecordset(session.ExamConnection(),
-                                    QStringLiteral("select sid,score2,abs,sub") +
-                                        (byRowid ? QStringLiteral(",rowid") : QString()) +
-                                        QStringLiteral(" from ") + assessment->rosterTable +
-                                        QStringLiteral(" where upload=1 order by sub,class,seat"));
+    const bool byRowid = session.markingConnection().driverName() == QLatin1String("QSQLITE");
+    const auto rows = openSnapshot(session.markingConnection(),
+                                   QStringLiteral("select sid,score2,abs,sub") +
+                                       (byRowid ? QStringLiteral(",rowid") : QString()) +
+                                       QStringLiteral(" from ") + assessment->rosterTable +
+                                       QStringLiteral(" where upload=1 order by sub,class,seat"));
     if (!rows) {
         run.message(prefix + texts::ExportError, MbCritical);
         return;
     }
     ui.pumpEvents();
     run.showProgress();
-    if (rows->RecordCount() < 1) {
+    if (rows->size() < 1) {
         run.message(prefix + texts::ExportNothing, MbInformation);
         return;
     }
@@ -246,7 +246,7 @@ void ExportScoresToSchool(Session &session, TransferUi &ui)
     const QString notWritten =
         prefix + texts::ExportError + QStringLiteral("\r\n") + texts::ExportNothingWritten;
     // The one connection of the run: one that is cut off at the time limit fails every call.
-    const QSqlDatabase school = session.SchoolConnection();
+    const QSqlDatabase school = session.schoolConnection();
     Transaction schoolTransaction(school);
     if (!schoolTransaction.isActive()) {
         run.message(notWritten, MbInformation);
@@ -258,9 +258,9 @@ void ExportScoresToSchool(Session &session, TransferUi &ui)
         run.message(notWritten, MbInformation);
         return;
     }
-    Transaction markingTransaction(session.ExamConnection());
+    Transaction markingTransaction(session.markingConnection());
     if (!markingTransaction.isActive() ||
-        !markExported(session.ExamConnection(), *assessment, *rows, sent, stampAtRead)) {
+        !markExported(session.markingConnection(), *assessment, *rows, sent, stampAtRead)) {
         markingTransaction.rollback();
         schoolTransaction.rollback();
         run.message(notWritten, MbInformation);

@@ -1,20 +1,21 @@
 // The classes of the current term, into `class`.
-#include "db/recordset.h"
 #include "db/session.h"
+#include "db/snapshot.h"
 #include "settings/numeric.h"
 #include "transfer/importrun.h"
 #include "transfer/transfers.h"
 
 namespace exam {
 
-void ImportClasses(Session &session, TransferUi &ui)
+void importClasses(Session &session, TransferUi &ui)
 {
     ImportPass pass;
     pass.sourceSql = QStringLiteral("SELECT classid,classname from bascls where schno=? and "
                                     "seyear=? and sesem=? ORDER BY classid");
-    pass.sourceParams = {session.SchoolNo, threeDigitYear(session.SchoolYear), session.Semester};
+    pass.sourceParams = {session.schoolNumber, threeDigitYear(session.schoolYear),
+                         session.semester};
     pass.insertSql = QStringLiteral("insert into class(class,name,dep,yy) values(?,?,?,?)");
-    pass.rowValues = [](const Recordset &source, QVariantList &values) {
+    pass.rowValues = [](const Snapshot &source, QVariantList &values) {
         const QString classId = source.text(QStringLiteral("classid"));
         values << classId << trimmedRightBlanks(source.text(QStringLiteral("classname")))
                << QStringLiteral("00") << classId.left(1);

@@ -1,13 +1,13 @@
 // The subjects each class takes in the current term with their teachers, into `course`.
-#include "db/recordset.h"
 #include "db/session.h"
+#include "db/snapshot.h"
 #include "settings/numeric.h"
 #include "transfer/importrun.h"
 #include "transfer/transfers.h"
 
 namespace exam {
 
-void ImportCourses(Session &session, TransferUi &ui)
+void importCourses(Session &session, TransferUi &ui)
 {
     ImportPass pass;
     pass.sourceSql = QStringLiteral(
@@ -16,10 +16,11 @@ void ImportCourses(Session &session, TransferUi &ui)
         "chocls.sesem=teasub.sesem) AND (chocls.mano=teasub.subjid)  LEFT OUTER JOIN teabas ON "
         "(teasub.idno=teabas.idno)where chocls.schno=? and chocls.seyear=? and chocls.sesem=? "
         "ORDER BY  chocls.yearclass,chocls.mano");
-    pass.sourceParams = {session.SchoolNo, threeDigitYear(session.SchoolYear), session.Semester};
+    pass.sourceParams = {session.schoolNumber, threeDigitYear(session.schoolYear),
+                         session.semester};
     pass.insertSql = QStringLiteral("insert into course(clsno,subjno,tchno,ratio1,ratio2,ratio3,"
                                     "ratio4,ratio5,ratio6) values (?,?,?,1,1,1,0,0,0)");
-    pass.rowValues = [](const Recordset &source, QVariantList &values) {
+    pass.rowValues = [](const Snapshot &source, QVariantList &values) {
         // Class and subject are cut from the joined text, so a class number that is not three
         // characters long shifts the split.
         const QString key =

@@ -1,19 +1,19 @@
 // The class groups and then the departments, both into `dep`.
-#include "db/recordset.h"
+#include "db/snapshot.h"
 #include "settings/numeric.h"
 #include "transfer/importrun.h"
 #include "transfer/transfers.h"
 
 namespace exam {
 
-void ImportDepartments(Session &session, TransferUi &ui)
+void importDepartments(Session &session, TransferUi &ui)
 {
     const QString insertSql = QStringLiteral("insert into dep(class,name) values(?,?)");
 
     ImportPass groups;
     groups.sourceSql = QStringLiteral("SELECT * From z_ugroup");
     groups.insertSql = insertSql;
-    groups.rowValues = [](const Recordset &source, QVariantList &values) {
+    groups.rowValues = [](const Snapshot &source, QVariantList &values) {
         // The group code is a number written as text: " 7" and "7" both become "07".
         values << wholeNumberText(leadingNumber(source.text(QStringLiteral("類組碼"))), 2)
                << trimmedRightBlanks(source.text(QStringLiteral("類組名稱")));
@@ -25,7 +25,7 @@ void ImportDepartments(Session &session, TransferUi &ui)
     departments.sourceSql =
         QStringLiteral("SELECT * from z_dept where 科別簡碼>'00' order by 科別簡碼");
     departments.insertSql = insertSql;
-    departments.rowValues = [](const Recordset &source, QVariantList &values) {
+    departments.rowValues = [](const Snapshot &source, QVariantList &values) {
         values << source.text(QStringLiteral("科別簡碼"))
                << trimmedRightBlanks(source.text(QStringLiteral("科別中文名")));
         return true;

@@ -1,6 +1,6 @@
 // The enrolled students with their class, seat and exam number of the current term, into `name`.
-#include "db/recordset.h"
 #include "db/session.h"
+#include "db/snapshot.h"
 #include "settings/numeric.h"
 #include "transfer/examdata.h"
 #include "transfer/importrun.h"
@@ -9,17 +9,17 @@
 
 namespace exam {
 
-void ImportStudents(Session &session, TransferUi &ui)
+void importStudents(Session &session, TransferUi &ui)
 {
     ImportPass pass;
     pass.sourceSql = QStringLiteral(
         "SELECT stdno,year,name,year11,year12,year21,year22,year31,year32 from student where "
         "schno=? and (del='在籍' or del='轉入')");
-    pass.sourceParams = {session.SchoolNo};
+    pass.sourceParams = {session.schoolNumber};
     pass.insertSql =
         QStringLiteral("insert into name(class,seat,name,sid,examno,gro) values (?,?,?,?,?,?)");
-    const QString semester = session.Semester;
-    pass.rowValues = [semester](const Recordset &source, QVariantList &values) {
+    const QString semester = session.semester;
+    pass.rowValues = [semester](const Snapshot &source, QVariantList &values) {
         const QString grade =
             wholeNumberText(leadingNumber(source.text(QStringLiteral("year"))), 1);
         // A grade and semester that name no class-and-seat column count as a missing code.

@@ -1,29 +1,29 @@
 // The school's teacher accounts, into `teacher`, plus the placeholder teacher "ZZZZ".
-#include "db/recordset.h"
 #include "db/session.h"
+#include "db/snapshot.h"
 #include "settings/scramble.h"
 #include "transfer/importrun.h"
 #include "transfer/transfers.h"
 
 namespace exam {
 
-void ImportTeachers(Session &session, TransferUi &ui)
+void importTeachers(Session &session, TransferUi &ui)
 {
     ImportPass pass;
     pass.sourceSql = QStringLiteral(
         "SELECT aclidt.idno, aclidt.account, aclidt.passwd, teabas.name, teabas.tea_level From "
         "aclidt LEFT OUTER JOIN teabas ON (aclidt.idno=teabas.idno) where aclidt.schno=?");
-    pass.sourceParams = {session.SchoolNo};
+    pass.sourceParams = {session.schoolNumber};
     pass.insertSql = QStringLiteral("insert into teacher(tchno,name,idno,passwd) values (?,?,?,?)");
-    pass.rowValues = [](const Recordset &source, QVariantList &values) {
+    pass.rowValues = [](const Snapshot &source, QVariantList &values) {
         const QString account = source.text(QStringLiteral("account"));
         const QString idNo = source.text(QStringLiteral("idno"));
         if (trimmedRightBlanks(account).isEmpty() || trimmedRightBlanks(idNo).isEmpty())
             return false;
         // Identity numbers and passwords are never stored in plain text.
         values << trimmedBlanks(account) << trimmedBlanks(source.text(QStringLiteral("name")))
-               << EncodeSetting(trimmedBlanks(idNo))
-               << EncodeSetting(trimmedBlanks(source.text(QStringLiteral("passwd"))));
+               << encodeSetting(trimmedBlanks(idNo))
+               << encodeSetting(trimmedBlanks(source.text(QStringLiteral("passwd"))));
         return true;
     };
     pass.afterRows = [](RowWriter &writer) {

@@ -1,7 +1,7 @@
 #include "transfer/importrun.h"
 
-#include "db/recordset.h"
 #include "db/session.h"
+#include "db/snapshot.h"
 #include "db/sourcetext.h"
 #include "db/statement.h"
 #include "settings/numeric.h"
@@ -44,14 +44,13 @@ void show(TransferRun &run, const Message &message, const QString &folder)
     run.message(text, message.flags);
 }
 
-RefusedRows writeRows(TransferRun &run, QSqlDatabase exam, const ImportPass &pass,
-                      Recordset &source)
+RefusedRows writeRows(TransferRun &run, QSqlDatabase exam, const ImportPass &pass, Snapshot &source)
 {
     Statement insert(exam, pass.insertSql);
     RowWriter writer(exam, insert, pass.insertSql, pass.refusalExpected, pass.rowKey);
     QVariantList values;
-    run.startPass(source.RecordCount());
-    for (source.MoveFirst(); !source.atEnd(); source.MoveNext()) {
+    run.startPass(source.size());
+    for (source.toFirst(); !source.atEnd(); source.next()) {
         values.clear();
         // A source text that cannot be stored unchanged refuses its row rather than arrive cut.
         const QString problem = sourceRowProblem(source);
@@ -74,16 +73,16 @@ bool checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass
                      const RefusedRows &refused, QVector<Message> &messages)
 {
     const DuplicateCheck &check = *pass.check;
-    std::optional<Recordset> written = OpenRecordset(exam, check.query);
+    std::optional<Snapshot> written = openSnapshot(exam, check.query);
     if (!written)
         return false;
-    if (written->RecordCount() == 0) {
+    if (written->size() == 0) {
         // Nothing to report, unless rows were lost on the way.
         if (!refused.isEmpty())
             messages.append(finalMessage(pass.texts.completion, MbOk, refused, pass));
         return true;
     }
-    run.startPass(written->RecordCount());
+    run.startPass(written->size());
     // The labels are only built for the rows a duplicate names, not for every row.
     auto label = [&](int row) {
         QString text;
@@ -95,7 +94,7 @@ bool checkDuplicates(TransferRun &run, QSqlDatabase exam, const ImportPass &pass
     QString previousKey = check.sentinel;
     int previousRow = -1;
     QString report;
-    for (int row = 0; row < written->RecordCount(); ++row) {
+    for (int row = 0; row < written->size(); ++row) {
         const QString key = textOf(written->value(row, keyColumn));
         if (key == previousKey) {
             const QString previousLabel =
@@ -159,13 +158,13 @@ void RowWriter::execute(const QString &sql)
 void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
 {
     TransferRun run(ui);
-    QSqlDatabase exam = session.ExamConnection();
-    QSqlDatabase school = session.SchoolConnection();
+    QSqlDatabase exam = session.markingConnection();
+    QSqlDatabase school = session.schoolConnection();
     // Every source is read before the marking database is locked, so that the lock is held only
     // while the rows are written, and a source that cannot be read leaves the old rows alone.
-    QVector<Recordset> sources;
+    QVector<Snapshot> sources;
     for (const ImportPass &pass : plan.passes) {
-        std::optional<Recordset> source = OpenRecordset(school, pass.sourceSql, pass.sourceParams);
+        std::optional<Snapshot> source = openSnapshot(school, pass.sourceSql, pass.sourceParams);
         if (!source) {
             run.message(pass.texts.failure, MbCritical);
             return;
@@ -185,9 +184,9 @@ void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
     QVector<Message> messages;
     for (qsizetype i = 0; i < plan.passes.size(); ++i) {
         const ImportPass &pass = plan.passes.at(i);
-        Recordset &source = sources[i];
+        Snapshot &source = sources[i];
         RefusedRows refused;
-        if (source.RecordCount() < 1) {
+        if (source.size() < 1) {
             messages.append({pass.texts.empty, MbInformation, {}, {}});
         } else {
             refused = writeRows(run, exam, pass, source);
@@ -205,7 +204,7 @@ void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
         return;
     }
     for (const Message &message : std::as_const(messages))
-        show(run, message, session.AppPath);
+        show(run, message, session.appPath);
 }
 
 QString wholeNumberText(double value, int width)

@@ -19,7 +19,7 @@
 
 namespace exam {
 
-class Recordset;
+class Snapshot;
 class Session;
 class Statement;
 class TransferUi;
@@ -75,7 +75,7 @@ struct ImportPass
     QString insertSql;         // with one ? per value
     // Fills `values` (emptied before the call) from the current row of `source`. Returning false
     // skips the row: nothing is inserted, but it is counted in the progress like the others.
-    std::function<bool(const Recordset &source, QVariantList &values)> rowValues;
+    std::function<bool(const Snapshot &source, QVariantList &values)> rowValues;
     // A row that the target table refuses on purpose, because it keeps a row of its own under
     // that key: its refusal is not counted.
     RowWriter::Predicate refusalExpected;

@@ -1,7 +1,7 @@
 // The exam roster of the current assessment: one row per student and exam subject of the
 // student's grade, rebuilt from scratch or updated so that existing scores survive.
-#include "db/recordset.h"
 #include "db/session.h"
+#include "db/snapshot.h"
 #include "db/statement.h"
 #include "settings/blanks.h"
 #include "settings/numeric.h"
@@ -40,7 +40,7 @@ class RosterBuilder
 {
 public:
     RosterBuilder(Session &session, const Assessment &assessment, TransferRun &run)
-        : m_session(session), m_exam(session.ExamConnection()), m_run(run),
+        : m_session(session), m_exam(session.markingConnection()), m_run(run),
           m_byRowid(m_exam.driverName() == QLatin1String("QSQLITE")),
           m_insert(m_exam, QStringLiteral("insert into ") + assessment.rosterTable +
                                QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,"
@@ -64,20 +64,20 @@ public:
     bool loadSnapshots(const Assessment &assessment, bool existingRows)
     {
         const auto courses =
-            OpenRecordset(m_exam, QStringLiteral("select clsno,subjno,tchno from course"));
+            openSnapshot(m_exam, QStringLiteral("select clsno,subjno,tchno from course"));
         if (!courses)
             return false;
-        std::optional<Recordset> keys = Recordset();
-        std::optional<Recordset> holders = Recordset();
+        std::optional<Snapshot> keys = Snapshot();
+        std::optional<Snapshot> holders = Snapshot();
         if (existingRows) {
-            keys = OpenRecordset(m_exam, QStringLiteral("select sid,examno,sub") +
-                                             (m_byRowid ? QStringLiteral(",rowid") : QString()) +
-                                             QStringLiteral(" from ") + assessment.rosterTable);
-            holders = OpenRecordset(m_exam, QStringLiteral("select sid,examno from name"));
+            keys = openSnapshot(m_exam, QStringLiteral("select sid,examno,sub") +
+                                            (m_byRowid ? QStringLiteral(",rowid") : QString()) +
+                                            QStringLiteral(" from ") + assessment.rosterTable);
+            holders = openSnapshot(m_exam, QStringLiteral("select sid,examno from name"));
         }
         if (!keys || !holders)
             return false;
-        for (int row = 0; row < keys->RecordCount(); ++row) {
+        for (int row = 0; row < keys->size(); ++row) {
             const QVariant sid = keys->value(row, 0);
             const QVariant examno = keys->value(row, 1);
             const QVariant sub = keys->value(row, 2);
@@ -90,7 +90,7 @@ public:
             if (!sid.toString().isEmpty())
                 m_examnosOf[{sid.toString(), sub.toString()}].append(examno.toString());
         }
-        for (int row = 0; row < courses->RecordCount(); ++row) {
+        for (int row = 0; row < courses->size(); ++row) {
             const QVariant cls = courses->value(row, 0);
             const QVariant subject = courses->value(row, 1);
             if (cls.isNull() || subject.isNull())
@@ -100,7 +100,7 @@ public:
             if (!m_teachers.contains(key))
                 m_teachers.insert(key, textOf(courses->value(row, 2)));
         }
-        for (int row = 0; row < holders->RecordCount(); ++row)
+        for (int row = 0; row < holders->size(); ++row)
             m_held.insert({trimmedRightBlanks(textOf(holders->value(row, 0))),
                            trimmedRightBlanks(textOf(holders->value(row, 1)))});
         return true;
@@ -131,11 +131,11 @@ public:
     // final removal would take with it. Nothing when they cannot be counted.
     std::optional<int> staleRowsWithMarks(const Assessment &assessment) const
     {
-        const auto count = OpenRecordset(
+        const auto count = openSnapshot(
             m_exam, QStringLiteral("select count(*) from ") + assessment.rosterTable +
                         QStringLiteral(" where examsnot='1' and (score<>0 or score1<>0 or "
                                        "score2<>0 or spec<>0 or abs<>0 or upload<>0)"));
-        if (!count || count->RecordCount() != 1)
+        if (!count || count->size() != 1)
             return std::nullopt;
         return count->value(0, 0).toInt();
     }
@@ -157,15 +157,15 @@ private:
                 break;
             }
         }
-        const auto rs = OpenRecordset(
+        const auto rs = openSnapshot(
             m_exam,
             QStringLiteral("select sid,examno,name from name where examno like ? order by examno"),
             {pattern + QLatin1Char('%')});
         if (!rs)
             return nullptr;
         QVector<Student> students;
-        students.reserve(rs->RecordCount());
-        for (int row = 0; row < rs->RecordCount(); ++row) {
+        students.reserve(rs->size());
+        for (int row = 0; row < rs->size(); ++row) {
             if (!textOf(rs->value(row, 1)).startsWith(grade))
                 continue;
             students.append({trimmedRightBlanks(textOf(rs->value(row, 0))),
@@ -178,7 +178,7 @@ private:
     QString teacherOf(const QString &cls, const QString &subno) const
     {
         const auto found = m_teachers.constFind({cls, subno});
-        if (found == m_teachers.constEnd() || m_session.DedicatedOperator > 0)
+        if (found == m_teachers.constEnd() || m_session.dedicatedOperator > 0)
             return texts::NoTeacherNo;
         const QString teacher = trimmedRightBlanks(found.value());
         return teacher.isEmpty() ? texts::NoTeacherNo : teacher;
@@ -297,7 +297,7 @@ QString sourceSql(const Assessment &assessment)
 
 } // namespace
 
-void ImportRosterFromSettings(Session &session, TransferUi &ui)
+void importRosterFromSettings(Session &session, TransferUi &ui)
 {
     const auto assessment = requireAssessment(session, ui);
     if (!assessment)
@@ -309,16 +309,16 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
 
     TransferRun run(ui);
     const QString prefix = session.termPrefix();
-    const QSqlDatabase exam = session.ExamConnection();
-    const auto source = OpenRecordset(session.SchoolConnection(), sourceSql(*assessment),
-                                      {threeDigitYear(session.SchoolYear)});
+    const QSqlDatabase exam = session.markingConnection();
+    const auto source = openSnapshot(session.schoolConnection(), sourceSql(*assessment),
+                                     {threeDigitYear(session.schoolYear)});
     if (!source) {
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
     }
     ui.pumpEvents();
     run.showProgress();
-    if (source->RecordCount() < 1) {
+    if (source->size() < 1) {
         run.message(prefix + texts::RosterEmpty, MbInformation);
         return;
     }
@@ -343,9 +343,9 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
     }
     const int yearColumn = source->columnIndex(QStringLiteral("year"));
     const int subnoColumn = source->columnIndex(QStringLiteral("subno"));
-    run.startPass(source->RecordCount());
+    run.startPass(source->size());
     bool complete = true;
-    for (int row = 0; row < source->RecordCount(); ++row) {
+    for (int row = 0; row < source->size(); ++row) {
         const QString subno = trimmedRightBlanks(textOf(source->value(row, subnoColumn)));
         if (subno.size() == 6 &&
             !builder.writeSubject(textOf(source->value(row, yearColumn)), subno)) {
@@ -377,7 +377,7 @@ void ImportRosterFromSettings(Session &session, TransferUi &ui)
     }
     if (builder.refused() > 0) {
         run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
-                        builder.refusedRows().report(ui, session.AppPath,
+                        builder.refusedRows().report(ui, session.appPath,
                                                      prefix + transferOf(texts::RosterDone)),
                     MbCritical);
         return;

@@ -7,16 +7,16 @@ class Session;
 class TransferUi;
 
 // Master data
-void ImportDepartments(Session &session, TransferUi &ui);
-void ImportClasses(Session &session, TransferUi &ui);
-void ImportStudents(Session &session, TransferUi &ui);
-void ImportSubjects(Session &session, TransferUi &ui);
-void ImportTeachers(Session &session, TransferUi &ui);
-void ImportCourses(Session &session, TransferUi &ui);
+void importDepartments(Session &session, TransferUi &ui);
+void importClasses(Session &session, TransferUi &ui);
+void importStudents(Session &session, TransferUi &ui);
+void importSubjects(Session &session, TransferUi &ui);
+void importTeachers(Session &session, TransferUi &ui);
+void importCourses(Session &session, TransferUi &ui);
 
-// Exam data (the assessment is session.ExamNo)
-void ImportRosterFromSettings(Session &session, TransferUi &ui);
-void ExportScoresToSchool(Session &session, TransferUi &ui);
-void ExportScoresToFile(Session &session, TransferUi &ui);
+// Exam data (the assessment is session.examNumber)
+void importRosterFromSettings(Session &session, TransferUi &ui);
+void exportScoresToSchool(Session &session, TransferUi &ui);
+void exportScoresToFile(Session &session, TransferUi &ui);
 
 } // namespace exam

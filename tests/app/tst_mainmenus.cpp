@@ -92,7 +92,7 @@ private slots:
         Program p;
         // The exam-data items are relabelled at start-up; with no assessment chosen they read
         // the plain words.
-        p.window.session().ExamNo = QStringLiteral("0");
+        p.window.session().examNumber = QStringLiteral("0");
         p.window.refreshExamMenuCaptions();
         QAction *item = action(p.window, name);
         QVERIFY(item);
@@ -220,10 +220,10 @@ private slots:
 
         Program p;
         Session &s = p.window.session();
-        s.SchoolYear = QStringLiteral("94");
-        s.Semester = QStringLiteral("1");
-        s.ExamNo = examNo;
-        s.ExamName = examName;
+        s.schoolYear = QStringLiteral("94");
+        s.semester = QStringLiteral("1");
+        s.examNumber = examNo;
+        s.examName = examName;
         p.window.refreshExamMenuCaptions();
 
         const QString term =
@@ -282,7 +282,7 @@ private slots:
     {
         Program p;
         p.window.session().fillExamNames();
-        p.window.session().ExamNo = QStringLiteral("1");
+        p.window.session().examNumber = QStringLiteral("1");
         p.window.refreshExamMenuCaptions();
         p.window.show();
         // Before the login every item is reachable by its shortcut, yet none may act: no

@@ -45,10 +45,10 @@ std::unique_ptr<Program> start(QString *whyNot)
                       {QStringLiteral("saccount"), QStringLiteral("spasswd")},
                       {QStringLiteral("admin"), QStringLiteral("pw")});
     Settings settings = p->school->connectionSettings();
-    settings.SchoolYear = QStringLiteral("94");
-    settings.Semester = QStringLiteral("1");
-    settings.ExamNo = QStringLiteral("1");
-    settings.ExamName = QStringLiteral("定期評量一");
+    settings.schoolYear = QStringLiteral("94");
+    settings.semester = QStringLiteral("1");
+    settings.examNumber = QStringLiteral("1");
+    settings.examName = QStringLiteral("定期評量一");
     if (!writeSettings(p->marking.path(), settings)) {
         *whyNot = QStringLiteral("settings file not written");
         return nullptr;
@@ -199,7 +199,7 @@ private slots:
         p->item(QStringLiteral("importClassesAction"))->trigger();
         QVERIFY(openWhileShown);
         QVERIFY(!p->window->isVisible());
-        QVERIFY(!p->window->session().ExamConnection().isValid());
+        QVERIFY(!p->window->session().markingConnection().isValid());
     }
 };
 

@@ -31,17 +31,17 @@ class tst_Parameters : public QObject
 private:
     static void fill(Session &s, const QString &folder)
     {
-        s.AppPath = folder;
-        s.ServerName = QStringLiteral(" school ");
-        s.DatabaseName = QStringLiteral("junior ");
-        s.DbUser = QStringLiteral(" kvt5830");
-        s.DbPassword = QStringLiteral(" pa ss ");
-        s.AdminPassword = QStringLiteral(" 5209 ");
-        s.SchoolYear = QStringLiteral(" 95 ");
-        s.Semester = QStringLiteral("2");
-        s.ExamNo = QStringLiteral("3");
-        s.ExamName = QStringLiteral("定期評量三");
-        s.DedicatedOperator = 1;
+        s.appPath = folder;
+        s.dataSourceName = QStringLiteral(" school ");
+        s.databaseName = QStringLiteral("junior ");
+        s.databaseUser = QStringLiteral(" kvt5830");
+        s.databasePassword = QStringLiteral(" pa ss ");
+        s.adminPassword = QStringLiteral(" 5209 ");
+        s.schoolYear = QStringLiteral(" 95 ");
+        s.semester = QStringLiteral("2");
+        s.examNumber = QStringLiteral("3");
+        s.examName = QStringLiteral("定期評量三");
+        s.dedicatedOperator = 1;
         s.fillExamNames();
     }
 
@@ -151,31 +151,31 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(messages.shown.isEmpty());
-        QCOMPARE(s.AdminPassword, QStringLiteral("5209")); // trimmed on save
-        QCOMPARE(s.SchoolYear, QStringLiteral("95"));
-        QCOMPARE(s.Semester, QStringLiteral("1"));
-        QCOMPARE(s.ServerName, QStringLiteral("other"));
-        QCOMPARE(s.DatabaseName, QStringLiteral("junior"));
-        QCOMPARE(s.DbUser, QStringLiteral("kvt5830"));
-        QCOMPARE(s.DbPassword, QStringLiteral("new pw ")); // exactly as typed
-        QCOMPARE(s.ExamNo, QStringLiteral("2"));
-        QCOMPARE(s.ExamName, QStringLiteral("定期評量二"));
-        QCOMPARE(s.DedicatedOperator, qint16(0));
+        QCOMPARE(s.adminPassword, QStringLiteral("5209")); // trimmed on save
+        QCOMPARE(s.schoolYear, QStringLiteral("95"));
+        QCOMPARE(s.semester, QStringLiteral("1"));
+        QCOMPARE(s.dataSourceName, QStringLiteral("other"));
+        QCOMPARE(s.databaseName, QStringLiteral("junior"));
+        QCOMPARE(s.databaseUser, QStringLiteral("kvt5830"));
+        QCOMPARE(s.databasePassword, QStringLiteral("new pw ")); // exactly as typed
+        QCOMPARE(s.examNumber, QStringLiteral("2"));
+        QCOMPARE(s.examName, QStringLiteral("定期評量二"));
+        QCOMPARE(s.dedicatedOperator, qint16(0));
 
         Settings written;
         const SettingsLoadResult loaded = loadSettingsFile(s.settingsFile(), written);
         QVERIFY(loaded.ok);
         QVERIFY(!loaded.firstRun);
-        QCOMPARE(written.ServerName, QStringLiteral("other"));
-        QCOMPARE(written.DatabaseName, QStringLiteral("junior"));
-        QCOMPARE(written.DbUser, QStringLiteral("kvt5830"));
-        QCOMPARE(written.AdminPassword, QStringLiteral("5209"));
-        QCOMPARE(written.SchoolYear, QStringLiteral("95"));
-        QCOMPARE(written.Semester, QStringLiteral("1"));
-        QCOMPARE(written.ExamNo, QStringLiteral("2"));
-        QCOMPARE(written.ExamName, QStringLiteral("定期評量二"));
-        QCOMPARE(written.DedicatedOperator, qint16(0));
-        QCOMPARE(written.DbPassword, QStringLiteral("new pw "));
+        QCOMPARE(written.dataSourceName, QStringLiteral("other"));
+        QCOMPARE(written.databaseName, QStringLiteral("junior"));
+        QCOMPARE(written.databaseUser, QStringLiteral("kvt5830"));
+        QCOMPARE(written.adminPassword, QStringLiteral("5209"));
+        QCOMPARE(written.schoolYear, QStringLiteral("95"));
+        QCOMPARE(written.semester, QStringLiteral("1"));
+        QCOMPARE(written.examNumber, QStringLiteral("2"));
+        QCOMPARE(written.examName, QStringLiteral("定期評量二"));
+        QCOMPARE(written.dedicatedOperator, qint16(0));
+        QCOMPARE(written.databasePassword, QStringLiteral("new pw "));
     }
 
     void choosingNoAssessmentStoresZero()
@@ -188,8 +188,8 @@ private slots:
         dialog.show();
         dialog.assessmentCombo->setCurrentIndex(0);
         dialog.saveButton->click();
-        QCOMPARE(s.ExamNo, QStringLiteral("0"));
-        QCOMPARE(s.ExamName, QStringLiteral("不啟用"));
+        QCOMPARE(s.examNumber, QStringLiteral("0"));
+        QCOMPARE(s.examName, QStringLiteral("不啟用"));
     }
 
     void storedValueWithoutListItem_data()
@@ -219,9 +219,9 @@ private slots:
         QTemporaryDir dir;
         Session s;
         fill(s, dir.path());
-        s.Semester = semester;
-        s.ExamNo = examNo;
-        s.ExamName = QStringLiteral("舊考試");
+        s.semester = semester;
+        s.examNumber = examNo;
+        s.examName = QStringLiteral("舊考試");
         ScriptedMessageBoxes messages;
         SettingsDialog dialog(s, messages);
         dialog.show();
@@ -232,17 +232,17 @@ private slots:
         // What the list cannot show is kept, not replaced by "0".
         const QString expectedSemester =
             semesterIndex < 0 ? semester : QString::number(semesterIndex + 1);
-        QCOMPARE(s.Semester, expectedSemester);
+        QCOMPARE(s.semester, expectedSemester);
         if (examIndex < 0) {
-            QCOMPARE(s.ExamNo, examNo);
-            QCOMPARE(s.ExamName, QStringLiteral("舊考試"));
+            QCOMPARE(s.examNumber, examNo);
+            QCOMPARE(s.examName, QStringLiteral("舊考試"));
         } else {
-            QCOMPARE(s.ExamNo, QString::number(examIndex));
+            QCOMPARE(s.examNumber, QString::number(examIndex));
         }
         Settings written;
         loadSettingsFile(s.settingsFile(), written);
-        QCOMPARE(written.Semester, expectedSemester);
-        QCOMPARE(written.ExamNo, s.ExamNo);
+        QCOMPARE(written.semester, expectedSemester);
+        QCOMPARE(written.examNumber, s.examNumber);
     }
 
     void dedicatedOperatorTickedFromOneUp_data()
@@ -262,13 +262,13 @@ private slots:
         QTemporaryDir dir;
         Session s;
         fill(s, dir.path());
-        s.DedicatedOperator = qint16(stored);
+        s.dedicatedOperator = qint16(stored);
         ScriptedMessageBoxes messages;
         SettingsDialog dialog(s, messages);
         dialog.show();
         QCOMPARE(dialog.dedicatedOperatorCheck->isChecked(), ticked);
         dialog.saveButton->click();
-        QCOMPARE(s.DedicatedOperator, qint16(ticked ? 1 : 0));
+        QCOMPARE(s.dedicatedOperator, qint16(ticked ? 1 : 0));
     }
 
     void abandonChangesNothing()
@@ -291,9 +291,9 @@ private slots:
 
         QVERIFY(!dialog.isVisible());
         QCOMPARE(saved.count(), 0);
-        QCOMPARE(s.SchoolYear, copy.SchoolYear);
-        QCOMPARE(s.ExamNo, copy.ExamNo);
-        QCOMPARE(s.ServerName, copy.ServerName);
+        QCOMPARE(s.schoolYear, copy.schoolYear);
+        QCOMPARE(s.examNumber, copy.examNumber);
+        QCOMPARE(s.dataSourceName, copy.dataSourceName);
         QCOMPARE(fileBytes(s.settingsFile()), before);
     }
 
@@ -338,7 +338,7 @@ private slots:
         QVERIFY(notAFolder.open());
         Session s;
         fill(s, notAFolder.fileName());
-        const QString yearBefore = s.SchoolYear;
+        const QString yearBefore = s.schoolYear;
         ScriptedMessageBoxes messages;
         SettingsDialog dialog(s, messages);
         QSignalSpy saved(&dialog, &SettingsDialog::settingsSaved);
@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(messages.shown[0].flags, int(MbCritical));
         QCOMPARE(messages.shown[0].title, QStringLiteral("小幫手"));
         // Nothing changed; the dialog waits with what was typed.
-        QCOMPARE(s.SchoolYear, yearBefore);
+        QCOMPARE(s.schoolYear, yearBefore);
         QCOMPARE(saved.count(), 0);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.schoolYearEdit->text(), QStringLiteral("97"));
@@ -403,9 +403,9 @@ private slots:
                  qPrintable(text));
         QVERIFY(dialog.isVisible());
         QCOMPARE(control<QLineEdit>(&dialog, field)->text(), typed);
-        QCOMPARE(s.DbUser, copy.DbUser);
-        QCOMPARE(s.DatabaseName, copy.DatabaseName);
-        QCOMPARE(s.SchoolYear, copy.SchoolYear);
+        QCOMPARE(s.databaseUser, copy.databaseUser);
+        QCOMPARE(s.databaseName, copy.databaseName);
+        QCOMPARE(s.schoolYear, copy.schoolYear);
         QCOMPARE(fileBytes(s.settingsFile()), before);
     }
 

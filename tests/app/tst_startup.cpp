@@ -54,9 +54,9 @@ struct Program
 Settings unreachableSettings()
 {
     Settings s;
-    s.ServerName = NoSuchSource;
-    s.DatabaseName = QStringLiteral("junior");
-    s.DbUser = QStringLiteral("kvt5830");
+    s.dataSourceName = NoSuchSource;
+    s.databaseName = QStringLiteral("junior");
+    s.databaseUser = QStringLiteral("kvt5830");
     return withTestTerm(s);
 }
 
@@ -172,8 +172,8 @@ private slots:
                               QStringLiteral("kvt5830"), QString(), QStringLiteral("0")}));
         Settings written;
         QVERIFY(!loadSettingsFile(iniFile, written).firstRun);
-        QCOMPARE(written.ServerName, QStringLiteral("KVT5830"));
-        QCOMPARE(written.AdminPassword, QStringLiteral("5209"));
+        QCOMPARE(written.dataSourceName, QStringLiteral("KVT5830"));
+        QCOMPARE(written.adminPassword, QStringLiteral("5209"));
         QCOMPARE(questionsOf(p.messages.texts()),
                  (QStringList{texts::SchoolConnectFailed, texts::SchoolConnectFailed}));
     }
@@ -255,7 +255,7 @@ private slots:
                                    QStringLiteral("school database not available"));
             settings = withTestTerm(db->connectionSettings());
             if (reason == QLatin1String("password"))
-                settings.DbPassword += QStringLiteral("wrong");
+                settings.databasePassword += QStringLiteral("wrong");
             else
                 QVERIFY(db->exec(QStringLiteral("DROP TABLE basbas")));
         }
@@ -287,7 +287,7 @@ private slots:
         MarkingFolder marking;
         const Settings right = withTestTerm(db->connectionSettings());
         Settings wrong = right;
-        wrong.ServerName = NoSuchSource;
+        wrong.dataSourceName = NoSuchSource;
         QVERIFY(writeSettings(marking.path(), wrong));
 
         Program p(marking.path());
@@ -297,7 +297,7 @@ private slots:
             QCOMPARE(control<QLineEdit>(&dialog, QStringLiteral("dataSourceEdit"))->text(),
                      NoSuchSource);
             control<QLineEdit>(&dialog, QStringLiteral("dataSourceEdit"))
-                ->setText(right.ServerName);
+                ->setText(right.dataSourceName);
             click(dialog, "saveButton");
         });
         bool lockedDuringLogin = false;
@@ -321,20 +321,20 @@ private slots:
         QVERIFY(p.topMenuEnabled(QStringLiteral("examDataMenu")));
         QVERIFY(p.topMenuEnabled(QStringLiteral("maintenanceMenu")));
         QVERIFY(!p.item(QStringLiteral("importDepartmentsAction"))->isEnabled());
-        QCOMPARE(p.window->session().SchoolNo, QStringLiteral("193301"));
+        QCOMPARE(p.window->session().schoolNumber, QStringLiteral("193301"));
         QCOMPARE(p.item(QStringLiteral("importRosterAction"))->text(),
                  QStringLiteral("匯入94學年第1學期定期評量一考試資料"));
 
         // The corrected data source is what the settings file now holds.
         Settings written;
         loadSettingsFile(QDir(marking.path()).filePath(QStringLiteral("ASSISTANT.INI")), written);
-        QCOMPARE(written.ServerName, right.ServerName);
+        QCOMPARE(written.dataSourceName, right.dataSourceName);
 
         // Shut-down releases both connections.
-        QVERIFY(p.window->session().ExamConnection().isOpen());
+        QVERIFY(p.window->session().markingConnection().isOpen());
         QVERIFY(p.window->close());
-        QVERIFY(!p.window->session().ExamConnection().isValid());
-        QVERIFY(!p.window->session().SchoolConnection().isValid());
+        QVERIFY(!p.window->session().markingConnection().isValid());
+        QVERIFY(!p.window->session().schoolConnection().isValid());
     }
 
     void abandonedLoginEnds_data()
@@ -373,7 +373,7 @@ private slots:
         const QStringList expected =
             way == QLatin1String("wrong") ? QStringList{texts::LoginWrongPassword} : QStringList{};
         QCOMPARE(p.messages.texts(), expected);
-        QVERIFY(!p.window->session().SchoolConnection().isValid());
+        QVERIFY(!p.window->session().schoolConnection().isValid());
     }
 
     void unreadableMarkingDatabase()

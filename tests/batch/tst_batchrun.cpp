@@ -193,7 +193,7 @@ qint64 updatingBackend(const Term &term, const QProcess &process)
         const auto rows = term.school->rows(
             QStringLiteral("select pid from pg_stat_activity where datname=? and "
                            "pid<>pg_backend_pid() and query like 'update per_niegen%'"),
-            {term.settings.DatabaseName});
+            {term.settings.databaseName});
         if (rows.size() == 1)
             return rows.first().value(0).toLongLong();
         QThread::msleep(20);
@@ -388,14 +388,14 @@ void TestBatchRun::connectionFailureKeepsPassword()
     MarkingFolder marking;
     QVERIFY(marking.isValid());
     Settings settings;
-    settings.ServerName = QStringLiteral("exam_no_such_source");
-    settings.DatabaseName = QStringLiteral("shdb");
-    settings.DbUser = QStringLiteral("kvt5830");
-    settings.DbPassword = QStringLiteral("Db-Secret-77");
-    settings.SchoolYear = QStringLiteral("94");
-    settings.Semester = QStringLiteral("1");
-    settings.ExamNo = QStringLiteral("1");
-    settings.AdminPassword = QStringLiteral("5209");
+    settings.dataSourceName = QStringLiteral("exam_no_such_source");
+    settings.databaseName = QStringLiteral("shdb");
+    settings.databaseUser = QStringLiteral("kvt5830");
+    settings.databasePassword = QStringLiteral("Db-Secret-77");
+    settings.schoolYear = QStringLiteral("94");
+    settings.semester = QStringLiteral("1");
+    settings.examNumber = QStringLiteral("1");
+    settings.adminPassword = QStringLiteral("5209");
     QVERIFY(saveSettingsFile(marking.path() + QStringLiteral("/ASSISTANT.INI"), settings));
     const BatchResult run =
         runProgram({QStringLiteral("--folder"), marking.path(), QStringLiteral("--user"),
@@ -610,7 +610,7 @@ void TestBatchRun::noAssessmentChosen()
     QFETCH(QString, school);
     QFETCH(QStringList, command);
     MAKE_TERM(school);
-    term->settings.ExamNo = QStringLiteral("0");
+    term->settings.examNumber = QStringLiteral("0");
     QVERIFY(term->writeSettings());
     QVERIFY(term->marking->exec(QStringLiteral(
         "insert into periodical1 (sid,class,seat,examno,namec,sub,tchno,gro,examsnot,score2,"

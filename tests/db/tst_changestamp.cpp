@@ -48,7 +48,7 @@ private slots:
         MarkingFolder marking;
         auto session = openSession(*school, marking);
         QVERIFY(session);
-        QVERIFY(!changeStamp(session->SchoolConnection()));
+        QVERIFY(!changeStamp(session->schoolConnection()));
     }
 };
 

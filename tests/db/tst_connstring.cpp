@@ -111,11 +111,11 @@ void TestConnString::wholeString()
     QFETCH(QString, expected);
     QFETCH(bool, refused);
     Settings s;
-    s.ServerName = dsn;
-    s.DatabaseName = catalog;
-    s.DbUser = user;
-    s.DbPassword = password;
-    const OdbcConnectionText c = schoolConnection(s, OdbcDialect(dialect));
+    s.dataSourceName = dsn;
+    s.databaseName = catalog;
+    s.databaseUser = user;
+    s.databasePassword = password;
+    const OdbcConnectionText c = schoolConnectionText(s, OdbcDialect(dialect));
     QCOMPARE(c.text(), expected);
     QCOMPARE(!c.problem.isEmpty(), refused);
 }

@@ -1,7 +1,7 @@
 // The block reader against Qt's own ODBC path, through both ODBC drivers: the same columns and
 // values, and every case it does not take on left to Qt whole.
 #include "db/odbcreader.h"
-#include "db/recordset.h"
+#include "db/snapshot.h"
 #include "db/statement.h"
 #include "tests/support/testsupport.h"
 
@@ -20,7 +20,7 @@ struct Fixture
     MarkingFolder marking;
     std::unique_ptr<Session> session;
 
-    QSqlDatabase odbc() const { return session->SchoolConnection(); }
+    QSqlDatabase odbc() const { return session->schoolConnection(); }
 };
 
 // A value as "type:text", Null as "type:<null>", so that a row compares type and value at once.
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(described(*none), viaQt(f.odbc(), sql, nullName));
     }
 
-    // What the reader does not take on returns nothing, and the recordset still gets every
+    // What the reader does not take on returns nothing, and the snapshot still gets every
     // value whole through Qt.
     void leftToQt_data()
     {
@@ -185,7 +185,7 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("params");
-        QTest::addColumn<QString>("expected"); // the recordset's first value, or "<none>"
+        QTest::addColumn<QString>("expected"); // the snapshot's first value, or "<none>"
         for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
             const QString school = schoolKindName(kind);
             auto row = [&](const char *name) -> QTestData & {
@@ -223,7 +223,7 @@ private slots:
         for (const QString &statement : setup.split(QLatin1Char('|'), Qt::SkipEmptyParts))
             QVERIFY(f.school->exec(statement));
         QVERIFY(!readOdbcRows(f.odbc(), sql, params));
-        const std::optional<Recordset> rs = OpenRecordset(f.odbc(), sql, params);
+        const std::optional<Snapshot> rs = openSnapshot(f.odbc(), sql, params);
         QCOMPARE(rs ? rs->value(0, 0).toString() : QStringLiteral("<none>"), expected);
     }
 

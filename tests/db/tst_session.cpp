@@ -72,12 +72,12 @@ void TestSession::markingFormat()
     QFETCH(bool, opens);
     QTemporaryDir dir;
     Session session;
-    session.AppPath = dir.path();
+    session.appPath = dir.path();
     QCOMPARE(detectMarkingFormat(session.markingFile()), MarkingFormat::Missing);
     QVERIFY(writeFileBytes(session.markingFile(), content));
     QCOMPARE(int(detectMarkingFormat(session.markingFile())), format);
     QString error;
-    QCOMPARE(session.openExamConnection(&error), opens);
+    QCOMPARE(session.openMarkingConnection(&error), opens);
     QVERIFY(!error.isEmpty());
     if (format == int(MarkingFormat::Jet)) {
         // Both Access drivers were tried, the 64-bit one first, and the message names them.
@@ -89,9 +89,9 @@ void TestSession::markingFormat()
 
     MarkingFolder marking;
     QCOMPARE(detectMarkingFormat(marking.markingFile()), MarkingFormat::Sqlite);
-    session.AppPath = marking.path();
-    QVERIFY2(session.openExamConnection(&error), qPrintable(error));
-    QVERIFY(session.ExamConnection().isOpen());
+    session.appPath = marking.path();
+    QVERIFY2(session.openMarkingConnection(&error), qPrintable(error));
+    QVERIFY(session.markingConnection().isOpen());
 }
 
 void TestSession::schoolNumber()
@@ -102,18 +102,18 @@ void TestSession::schoolNumber()
     QVERIFY2(db, qPrintable(whyNot));
     Session session;
     static_cast<Settings &>(session) = db->connectionSettings();
-    session.SchoolNo = QStringLiteral("kept");
-    session.buildSchoolConnString();
-    session.LoadSchoolNumber();
+    session.schoolNumber = QStringLiteral("kept");
+    session.buildSchoolConnectionString();
+    session.loadSchoolNumber();
     // An empty basbas still counts as connected, and the number keeps its value.
-    QVERIFY2(session.SchoolConnected, qPrintable(session.lastSchoolError()));
-    QCOMPARE(session.SchoolNo, QStringLiteral("kept"));
+    QVERIFY2(session.schoolConnected, qPrintable(session.lastSchoolError()));
+    QCOMPARE(session.schoolNumber, QStringLiteral("kept"));
 
     QVERIFY(db->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {QStringLiteral("064601")}));
     QVERIFY(db->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {QStringLiteral("999999")}));
-    session.LoadSchoolNumber();
-    QVERIFY(session.SchoolConnected);
-    QCOMPARE(session.SchoolNo, QStringLiteral("064601"));
+    session.loadSchoolNumber();
+    QVERIFY(session.schoolConnected);
+    QCOMPARE(session.schoolNumber, QStringLiteral("064601"));
 }
 
 // Runs a statement that the server builds from bound values (names and passwords cannot be
@@ -179,7 +179,7 @@ void TestSession::pgValuesArrive()
         QVERIFY(execFormatted(m_pg->db(), QStringLiteral("'CREATE DATABASE %I', ?"), {catalog}));
         // The administrator reaches the new catalog the same way, and gives it its basbas.
         Settings admin = fixture;
-        admin.DatabaseName = catalog;
+        admin.databaseName = catalog;
         const QString name = uniqueConnectionName(QStringLiteral("catalog-admin"));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
@@ -199,28 +199,28 @@ void TestSession::pgValuesArrive()
     });
 
     Session session;
-    session.ServerName = fixture.ServerName;
-    session.DatabaseName = catalog.isEmpty() ? fixture.DatabaseName : catalog;
-    session.DbUser = user;
-    session.DbPassword = password;
-    session.buildSchoolConnString();
-    session.LoadSchoolNumber();
-    QVERIFY2(session.SchoolConnected, qPrintable(session.lastSchoolError()));
-    QCOMPARE(session.SchoolNo, QStringLiteral("064601"));
+    session.dataSourceName = fixture.dataSourceName;
+    session.databaseName = catalog.isEmpty() ? fixture.databaseName : catalog;
+    session.databaseUser = user;
+    session.databasePassword = password;
+    session.buildSchoolConnectionString();
+    session.loadSchoolNumber();
+    QVERIFY2(session.schoolConnected, qPrintable(session.lastSchoolError()));
+    QCOMPARE(session.schoolNumber, QStringLiteral("064601"));
     {
-        QSqlQuery q(session.SchoolConnection());
+        QSqlQuery q(session.schoolConnection());
         QVERIFY(q.exec(QStringLiteral("SELECT current_user, current_database()")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), user);
-        QCOMPARE(q.value(1).toString(), session.DatabaseName);
+        QCOMPARE(q.value(1).toString(), session.databaseName);
     }
     session.closeConnections();
 
     // One character more is refused by the server: the password was really checked.
-    session.DbPassword += QLatin1Char('x');
-    session.buildSchoolConnString();
-    session.LoadSchoolNumber();
-    QVERIFY(!session.SchoolConnected);
+    session.databasePassword += QLatin1Char('x');
+    session.buildSchoolConnectionString();
+    session.loadSchoolNumber();
+    QVERIFY(!session.schoolConnected);
     QVERIFY2(session.lastSchoolError().contains(QStringLiteral("password authentication failed")),
              qPrintable(session.lastSchoolError()));
 }
@@ -260,14 +260,14 @@ void TestSession::sqlitePathArrives()
     removeConnection(name);
 
     Session session;
-    session.ServerName = dsn;
-    session.DatabaseName = file;
-    session.DbUser = QStringLiteral("u;DATABASE=/nowhere.db");
-    session.DbPassword = QStringLiteral("p;LoadExt=/nowhere.so");
-    session.buildSchoolConnString();
-    session.LoadSchoolNumber();
-    QVERIFY2(session.SchoolConnected, qPrintable(session.lastSchoolError()));
-    QCOMPARE(session.SchoolNo, QStringLiteral("777001"));
+    session.dataSourceName = dsn;
+    session.databaseName = file;
+    session.databaseUser = QStringLiteral("u;DATABASE=/nowhere.db");
+    session.databasePassword = QStringLiteral("p;LoadExt=/nowhere.so");
+    session.buildSchoolConnectionString();
+    session.loadSchoolNumber();
+    QVERIFY2(session.schoolConnected, qPrintable(session.lastSchoolError()));
+    QCOMPARE(session.schoolNumber, QStringLiteral("777001"));
 }
 
 void TestSession::unreachableSchool_data()
@@ -287,12 +287,12 @@ void TestSession::unreachableSchool()
     if (qEnvironmentVariableIsEmpty("EXAM_TEST_PG_DSN"))
         QSKIP("no PostgreSQL test server");
     Session session;
-    session.ServerName = dsn;
-    session.DbUser = qEnvironmentVariable("EXAM_TEST_PG_USER");
-    session.DbPassword = password;
-    session.buildSchoolConnString();
-    session.LoadSchoolNumber();
-    QVERIFY(!session.SchoolConnected);
+    session.dataSourceName = dsn;
+    session.databaseUser = qEnvironmentVariable("EXAM_TEST_PG_USER");
+    session.databasePassword = password;
+    session.buildSchoolConnectionString();
+    session.loadSchoolNumber();
+    QVERIFY(!session.schoolConnected);
     QVERIFY(!session.lastSchoolError().isEmpty());
     QVERIFY(!session.lastSchoolError().contains(QStringLiteral("DRIVER=SQLite3")));
 }
@@ -391,12 +391,12 @@ void TestSession::login()
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(int, result);
-    std::optional<Recordset> snapshot;
+    std::optional<Snapshot> snapshot;
     if (school == QLatin1String("memory")) {
         QVector<QVector<QVariant>> rows;
         for (const auto &account : accounts)
             rows.append({account.first, account.second});
-        snapshot = Recordset({QStringLiteral("account"), QStringLiteral("passwd")}, rows);
+        snapshot = Snapshot({QStringLiteral("account"), QStringLiteral("passwd")}, rows);
         QCOMPARE(int(checkLogin(snapshot, user, password)), result);
         return;
     }
@@ -422,26 +422,27 @@ void TestSession::login()
 
 void TestSession::loginWithoutAccounts()
 {
-    std::optional<Recordset> none;
+    std::optional<Snapshot> none;
     QCOMPARE(checkLogin(none, QStringLiteral("admin"), QString()), LoginResult::NoAccounts);
-    std::optional<Recordset> empty = Recordset({QStringLiteral("account"), QStringLiteral("passwd")}, {});
+    std::optional<Snapshot> empty =
+        Snapshot({QStringLiteral("account"), QStringLiteral("passwd")}, {});
     QCOMPARE(checkLogin(empty, QStringLiteral("admin"), QString()), LoginResult::NoAccounts);
 }
 
 void TestSession::stateHelpers()
 {
     AppState s;
-    s.SchoolYear = QStringLiteral("94");
-    s.Semester = QStringLiteral("1");
-    s.ExamName = QStringLiteral("定期評量一");
+    s.schoolYear = QStringLiteral("94");
+    s.semester = QStringLiteral("1");
+    s.examName = QStringLiteral("定期評量一");
     QCOMPARE(s.termPrefix(), QStringLiteral("94學年第1學期定期評量一"));
     for (const char *no : {"1", "2", "3"}) {
-        s.ExamNo = QString::fromLatin1(no);
+        s.examNumber = QString::fromLatin1(no);
         QVERIFY(s.examChosen());
     }
     // A number outside 0-3 in the file names no assessment: no roster table, no name.
     for (const char *no : {"0", "", "-1", " 1", "4", "5", "9", "a", "10"}) {
-        s.ExamNo = QString::fromLatin1(no);
+        s.examNumber = QString::fromLatin1(no);
         QVERIFY2(!s.examChosen(), no);
     }
 }
@@ -484,7 +485,7 @@ void TestSession::markingFileInAnyCase()
     for (const QString &name : folders)
         QVERIFY(QDir(dir.path()).mkdir(name));
     AppState s;
-    s.AppPath = dir.path();
+    s.appPath = dir.path();
     QCOMPARE(s.markingFile(), dir.path() + QLatin1Char('/') + found);
 }
 

@@ -151,7 +151,7 @@ inline const QStringList &markingTables()
 }
 
 // Every row of every table, each row's values joined, the rows sorted.
-using Snapshot = QMap<QString, QStringList>;
+using TableContents = QMap<QString, QStringList>;
 
 inline QStringList sortedRows(const QVector<QStringList> &rows)
 {
@@ -162,9 +162,9 @@ inline QStringList sortedRows(const QVector<QStringList> &rows)
     return joined;
 }
 
-inline Snapshot snapshot(const QSqlDatabase &db, const QStringList &tables)
+inline TableContents snapshot(const QSqlDatabase &db, const QStringList &tables)
 {
-    Snapshot result;
+    TableContents result;
     for (const QString &table : tables) {
         QSqlQuery query(db);
         QVector<QStringList> rows;
@@ -185,7 +185,8 @@ inline Snapshot snapshot(const QSqlDatabase &db, const QStringList &tables)
 }
 
 // Everything except `changed` is as it was.
-inline bool sameExcept(const Snapshot &before, const Snapshot &after, const QStringList &changed)
+inline bool sameExcept(const TableContents &before, const TableContents &after,
+                       const QStringList &changed)
 {
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (changed.contains(it.key()))

@@ -29,8 +29,8 @@ struct Case
     MarkingFolder marking;
     std::unique_ptr<Session> session;
     RecordingUi ui;
-    Snapshot schoolBefore;
-    Snapshot markingBefore;
+    TableContents schoolBefore;
+    TableContents markingBefore;
 
     void start()
     {
@@ -227,7 +227,7 @@ private slots:
         c.start();
         QVERIFY(c.session);
         c.ui.answers = {IdYes};
-        ImportRosterFromSettings(*c.session, c.ui);
+        importRosterFromSettings(*c.session, c.ui);
         QCOMPARE(sortedRows(c.marking.rows(sql)), expected);
         QVERIFY(c.untouchedBesides({}, {QStringLiteral("periodical1")}));
         QCOMPARE(c.ui.lastText(), Prefix + texts::RosterDone);
@@ -236,7 +236,7 @@ private slots:
         // Scores entered meanwhile survive an update run.
         c.marking.exec(QStringLiteral("update periodical1 set score2=50"));
         c.ui.answers = {IdNo};
-        ImportRosterFromSettings(*c.session, c.ui);
+        importRosterFromSettings(*c.session, c.ui);
         QCOMPARE(sortedRows(c.marking.rows(sql)), expected);
         QCOMPARE(c.marking
                      .rows(QStringLiteral("select count(*) from periodical1 where "
@@ -311,7 +311,7 @@ private slots:
 
         c.start();
         QVERIFY(c.session);
-        ExportScoresToSchool(*c.session, c.ui);
+        exportScoresToSchool(*c.session, c.ui);
 
         QStringList grades;
         for (const QStringList &row :
@@ -422,7 +422,7 @@ private slots:
 
         c.start();
         QVERIFY(c.session);
-        ExportScoresToFile(*c.session, c.ui);
+        exportScoresToFile(*c.session, c.ui);
 
         QVERIFY(c.untouchedBesides({}, {QStringLiteral("merge")}));
         if (!unwritable.isEmpty()) {
@@ -472,12 +472,12 @@ private slots:
         MarkingFolder marking;
         fillMarkingSentinels(marking);
         marking.exec(QStringLiteral("update periodical1 set upload=1"));
-        const Snapshot before = snapshot(marking.db(), markingTables());
-        const Snapshot schoolBefore = snapshot(school->db(), schoolTables());
+        const TableContents before = snapshot(marking.db(), markingTables());
+        const TableContents schoolBefore = snapshot(school->db(), schoolTables());
         auto session = openSession(*school, marking);
         QVERIFY(session);
-        session->ExamNo = examNo;
-        for (auto transfer : {ImportRosterFromSettings, ExportScoresToSchool, ExportScoresToFile}) {
+        session->examNumber = examNo;
+        for (auto transfer : {importRosterFromSettings, exportScoresToSchool, exportScoresToFile}) {
             RecordingUi ui;
             ui.answers = {IdYes}; // were the roster import to ask: rebuild
             transfer(*session, ui);
@@ -531,9 +531,9 @@ private slots:
                         QStringLiteral("1")});
         auto session = openSession(*school, marking);
         QVERIFY(session);
-        session->SchoolYear = schoolYear;
+        session->schoolYear = schoolYear;
         RecordingUi ui;
-        ImportClasses(*session, ui);
+        importClasses(*session, ui);
         QCOMPARE(marking.rows(QStringLiteral("select class from class")),
                  (QVector<QStringList>{{QStringLiteral("101")}}));
         QCOMPARE(school->rows(QStringLiteral("select count(*) from bascls")).value(0).value(0),
@@ -586,12 +586,12 @@ private slots:
         }
         Settings settings;
         QVERIFY(loadSettingsFile(path, settings).ok);
-        QCOMPARE(settings.SchoolYear, schoolYear);
-        QCOMPARE(settings.ServerName, server);
-        QCOMPARE(int(settings.DedicatedOperator), dedicated);
+        QCOMPARE(settings.schoolYear, schoolYear);
+        QCOMPARE(settings.dataSourceName, server);
+        QCOMPARE(int(settings.dedicatedOperator), dedicated);
 
         // A save keeps every line it does not own, byte for byte, and what it wrote reads back.
-        settings.ExamName = QStringLiteral("定期評量二");
+        settings.examName = QStringLiteral("定期評量二");
         QString error;
         QVERIFY2(saveSettingsFile(path, settings, &error), qPrintable(error));
         const QByteArray saved = fileBytes(path);
@@ -608,8 +608,8 @@ private slots:
         }
         Settings again;
         QVERIFY(loadSettingsFile(path, again).ok);
-        QCOMPARE(again.ExamName, QStringLiteral("定期評量二"));
-        QCOMPARE(again.SchoolYear, settings.SchoolYear);
+        QCOMPARE(again.examName, QStringLiteral("定期評量二"));
+        QCOMPARE(again.schoolYear, settings.schoolYear);
     }
 };
 

@@ -141,8 +141,8 @@ struct Case
     MarkingFolder marking;
     std::unique_ptr<Session> session;
     RecordingUi ui;
-    Snapshot schoolBefore;
-    Snapshot markingBefore;
+    TableContents schoolBefore;
+    TableContents markingBefore;
 
     void start()
     {
@@ -216,7 +216,7 @@ private slots:
         }
         c.start();
         QVERIFY(c.session);
-        ImportClasses(*c.session, c.ui);
+        importClasses(*c.session, c.ui);
 
         expected.rows.sort();
         QCOMPARE(c.target(QStringLiteral("select class,name,dep,yy from class")), expected.rows);
@@ -264,7 +264,7 @@ private slots:
         }
         c.start();
         QVERIFY(c.session);
-        ImportStudents(*c.session, c.ui);
+        importStudents(*c.session, c.ui);
 
         expected.rows.sort();
         QCOMPARE(c.target(QStringLiteral("select class,seat,name,sid,examno,gro from name")),
@@ -303,7 +303,7 @@ private slots:
         expected.rows.sort();
         c.start();
         QVERIFY(c.session);
-        ImportSubjects(*c.session, c.ui);
+        importSubjects(*c.session, c.ui);
 
         QCOMPARE(c.target(QStringLiteral("select class,name from subject")), expected.rows);
         QVERIFY(c.untouchedBesides({QStringLiteral("subject")}));
@@ -345,15 +345,15 @@ private slots:
             const bool matched = !row.value(QStringLiteral("aclidt.idno")).isNull() &&
                                  idNo == at(row, "teabas.idno");
             const QString name = matched ? at(row, "teabas.name") : QString();
-            expected.add({trimBoth(account), trimBoth(name), EncodeSetting(trimBoth(idNo)),
-                          EncodeSetting(trimBoth(at(row, "aclidt.passwd")))},
+            expected.add({trimBoth(account), trimBoth(name), encodeSetting(trimBoth(idNo)),
+                          encodeSetting(trimBoth(at(row, "aclidt.passwd")))},
                          {20, 20, 20, 30});
         }
         expected.rows.append(QStringLiteral("ZZZZ|未設定||"));
         expected.rows.sort();
         c.start();
         QVERIFY(c.session);
-        ImportTeachers(*c.session, c.ui);
+        importTeachers(*c.session, c.ui);
 
         QCOMPARE(c.target(QStringLiteral("select tchno,name,idno,passwd from teacher")),
                  expected.rows);
@@ -414,7 +414,7 @@ private slots:
         expected.rows.sort();
         c.start();
         QVERIFY(c.session);
-        ImportCourses(*c.session, c.ui);
+        importCourses(*c.session, c.ui);
 
         QCOMPARE(c.target(QStringLiteral("select clsno,subjno,tchno,ratio3,ratio4 from course")),
                  expected.rows);
@@ -456,7 +456,7 @@ private slots:
         expected.rows.sort();
         c.start();
         QVERIFY(c.session);
-        ImportDepartments(*c.session, c.ui);
+        importDepartments(*c.session, c.ui);
 
         QCOMPARE(c.target(QStringLiteral("select class,name from dep")), expected.rows);
         QVERIFY(c.untouchedBesides({QStringLiteral("dep")}));

@@ -232,18 +232,18 @@ struct TransferRow
 const QList<TransferRow> &transferRows()
 {
     static const QList<TransferRow> rows{
-        {"classes", ImportClasses, texts::Classes.failure, {QStringLiteral("class")}},
-        {"departments", ImportDepartments, texts::ClassGroups.failure, {QStringLiteral("dep")}},
-        {"students", ImportStudents, texts::Students.failure, {QStringLiteral("name")}},
-        {"subjects", ImportSubjects, texts::Subjects.failure, {QStringLiteral("subject")}},
-        {"teachers", ImportTeachers, texts::Teachers.failure, {QStringLiteral("teacher")}},
-        {"courses", ImportCourses, texts::Courses.failure, {QStringLiteral("course")}},
+        {"classes", importClasses, texts::Classes.failure, {QStringLiteral("class")}},
+        {"departments", importDepartments, texts::ClassGroups.failure, {QStringLiteral("dep")}},
+        {"students", importStudents, texts::Students.failure, {QStringLiteral("name")}},
+        {"subjects", importSubjects, texts::Subjects.failure, {QStringLiteral("subject")}},
+        {"teachers", importTeachers, texts::Teachers.failure, {QStringLiteral("teacher")}},
+        {"courses", importCourses, texts::Courses.failure, {QStringLiteral("course")}},
         {"roster",
-         ImportRosterFromSettings,
+         importRosterFromSettings,
          Prefix + texts::RosterFailed,
          {QStringLiteral("periodical1")}},
         {"export to school",
-         ExportScoresToSchool,
+         exportScoresToSchool,
          Prefix + QStringLiteral("考試科目成績資料匯出錯誤!\r\n"
                                  "校務行政資料庫的成績沒有任何變更, 所有成績仍待匯出!"),
          {QStringLiteral("periodical1")}},
@@ -283,7 +283,7 @@ private slots:
         MarkingFolder marking;
         fillMarkingSentinels(marking);
         fillTerm(*school, marking, 5);
-        const Snapshot before = snapshot(marking.db(), markingTables());
+        const TableContents before = snapshot(marking.db(), markingTables());
         auto session = openSession(*school, marking);
         QVERIFY(session);
 
@@ -321,7 +321,7 @@ private slots:
         FaultUi ui;
         ui.atPump = 10;
         ui.fault = [&] { terminateSchoolSessions(*school); };
-        ImportDepartments(*session, ui);
+        importDepartments(*session, ui);
 
         QCOMPARE(ui.texts(), (QStringList{QStringLiteral("類組資料匯入完成!"),
                                           QStringLiteral("科別資料匯入完成!")}));
@@ -348,7 +348,7 @@ private slots:
         FaultUi ui;
         ui.atPump = 15;
         ui.fault = [&] { terminateSchoolSessions(*school); };
-        ExportScoresToSchool(*session, ui);
+        exportScoresToSchool(*session, ui);
 
         QCOMPARE(ui.lastText(), Prefix + QStringLiteral("考試科目成績資料匯出錯誤!\r\n"
                                                         "校務行政資料庫的成績沒有任何變更, "
@@ -364,7 +364,7 @@ private slots:
         session = openSession(*school, marking);
         QVERIFY(session);
         RecordingUi again;
-        ExportScoresToSchool(*session, again);
+        exportScoresToSchool(*session, again);
         QCOMPARE(again.lastText(), Prefix + texts::ExportDone);
         QCOMPARE(school->rows(written).value(0).value(0).toInt(), rows);
         QCOMPARE(marking.rows(QStringLiteral("select count(*) from periodical1 where upload=2"))
@@ -414,7 +414,7 @@ private slots:
         fillTerm(*school, marking, 2);
         const QString csv = marking.path() + QStringLiteral("/09411.csv");
         QVERIFY(writeFileBytes(csv, "previous file"));
-        const Snapshot before = snapshot(marking.db(), markingTables());
+        const TableContents before = snapshot(marking.db(), markingTables());
         auto session = openSession(*school, marking);
         QVERIFY(session);
         MarkingLock lock(marking.markingFile());
@@ -423,13 +423,13 @@ private slots:
         RecordingUi ui;
         ui.answers = {IdNo};
         if (transfer == QLatin1String("classes"))
-            ImportClasses(*session, ui);
+            importClasses(*session, ui);
         else if (transfer == QLatin1String("roster"))
-            ImportRosterFromSettings(*session, ui);
+            importRosterFromSettings(*session, ui);
         else if (transfer == QLatin1String("export to school"))
-            ExportScoresToSchool(*session, ui);
+            exportScoresToSchool(*session, ui);
         else
-            ExportScoresToFile(*session, ui);
+            exportScoresToFile(*session, ui);
         lock.release();
 
         QCOMPARE(withoutRefusedDetail(ui.texts()), texts);
@@ -445,7 +445,7 @@ private slots:
                      QStringLiteral("0"));
             session = openSession(*school, marking);
             RecordingUi again;
-            ExportScoresToSchool(*session, again);
+            exportScoresToSchool(*session, again);
             QCOMPARE(again.lastText(), Prefix + texts::ExportDone);
             QCOMPARE(marking.rows(QStringLiteral("select count(*) from periodical1 where upload=2"))
                          .value(0)
@@ -477,7 +477,7 @@ private slots:
         ui.atPump = 3; // after the third row
         bool tookLock = true;
         ui.fault = [&] { tookLock = lock.take(); };
-        ImportClasses(*session, ui);
+        importClasses(*session, ui);
         QVERIFY(!tookLock);
         QCOMPARE(ui.texts(), QStringList{QStringLiteral("班級資料匯入完成!")});
         QCOMPARE(marking.rows(QStringLiteral("select count(*) from class")).value(0).value(0),
@@ -502,15 +502,15 @@ private slots:
         QVERIFY(writeFileBytes(csv, previous));
         Session session;
         static_cast<Settings &>(session) = school->connectionSettings();
-        session.AppPath = folder;
-        session.SchoolYear = QStringLiteral("94");
-        session.Semester = QStringLiteral("1");
-        session.ExamNo = QStringLiteral("1");
-        session.ExamName = QStringLiteral("定期評量一");
-        QVERIFY(session.openExamConnection());
+        session.appPath = folder;
+        session.schoolYear = QStringLiteral("94");
+        session.semester = QStringLiteral("1");
+        session.examNumber = QStringLiteral("1");
+        session.examName = QStringLiteral("定期評量一");
+        QVERIFY(session.openMarkingConnection());
         {
-            QSqlQuery q(session.ExamConnection());
-            QVERIFY(session.ExamConnection().transaction());
+            QSqlQuery q(session.markingConnection());
+            QVERIFY(session.markingConnection().transaction());
             for (int i = 0; i < 400; ++i)
                 QVERIFY2(q.exec(QStringLiteral("insert into periodical1(sid,sub,class,seat,score2,"
                                                "abs,upload) values('S%1','300000','101','01',"
@@ -518,13 +518,13 @@ private slots:
                                     .arg(i, 5, 10, QLatin1Char('0'))
                                     .arg(i % 100)),
                          qPrintable(q.lastError().text()));
-            QVERIFY(session.ExamConnection().commit());
+            QVERIFY(session.markingConnection().commit());
         }
         // When the file pass starts, something else takes every free byte.
         FaultUi ui;
         ui.atPass = 2;
         ui.fault = [&] { disk.fill(); };
-        ExportScoresToFile(session, ui);
+        exportScoresToFile(session, ui);
         session.closeConnections();
 
         QCOMPARE(ui.lastText(), Prefix + texts::FileError);
@@ -542,7 +542,7 @@ private slots:
         QVERIFY(loadSettingsFile(file, settings).ok);
         const QByteArray old = fileBytes(file);
         disk.fill();
-        settings.ExamName = QStringLiteral("定期評量二");
+        settings.examName = QStringLiteral("定期評量二");
         QString error;
         QVERIFY(!saveSettingsFile(file, settings, &error));
         QVERIFY(!error.isEmpty());
@@ -578,18 +578,18 @@ private slots:
         Settings settings;
         if (existing) {
             QVERIFY(loadSettingsFile(file, settings).ok);
-            settings.SchoolYear = QStringLiteral("95");
+            settings.schoolYear = QStringLiteral("95");
             const Settings kept = settings;
             QString error;
             QVERIFY(!saveSettingsFile(file, settings, &error));
             QVERIFY(!error.isEmpty());
-            QCOMPARE(settings.SchoolYear, kept.SchoolYear);
+            QCOMPARE(settings.schoolYear, kept.schoolYear);
             QCOMPARE(fileBytes(file), old);
         } else {
             const SettingsLoadResult result = loadSettingsFile(file, settings);
             QVERIFY(!result.ok);
             QVERIFY(!result.error.isEmpty());
-            QCOMPARE(settings.ServerName, QStringLiteral("KVT5830"));
+            QCOMPARE(settings.dataSourceName, QStringLiteral("KVT5830"));
             QVERIFY(!QFile::exists(file));
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),

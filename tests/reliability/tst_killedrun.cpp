@@ -95,7 +95,7 @@ private slots:
         // The students of the next term differ, so that a finished run would change `name`.
         QVERIFY(school->exec(QStringLiteral("update student set name = name || '改'")));
         QVERIFY(slowDownMarking(marking, slowTables));
-        const Snapshot before = snapshot(marking.db(), markingTables());
+        const TableContents before = snapshot(marking.db(), markingTables());
 
         std::unique_ptr<QProcess> run(startBatch(marking.path(), command));
         QVERIFY(run->waitForStarted());
@@ -130,7 +130,7 @@ private slots:
             "return new; end $$ language plpgsql")));
         QVERIFY(school->exec(QStringLiteral("create trigger slow before update on per_niegen "
                                             "for each row execute function slow_write()")));
-        const Snapshot markingBefore = snapshot(marking.db(), markingTables());
+        const TableContents markingBefore = snapshot(marking.db(), markingTables());
         const QString grades = QStringLiteral("select stdno,subno,s1grade from per_niegen");
         const QStringList schoolBefore = sortedRows(school->rows(grades));
 

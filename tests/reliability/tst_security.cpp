@@ -259,16 +259,16 @@ private slots:
                    "Statement s(db, QStringLiteral(\"insert into name(sid) values(?)\"));")
             << 0;
         QTest::newRow("checked table name")
-            << QStringLiteral("OpenRecordset(exam, QStringLiteral(\"select examno from \") + "
+            << QStringLiteral("openSnapshot(exam, QStringLiteral(\"select examno from \") + "
                               "assessment.rosterTable);")
             << 0;
         QTest::newRow("choice between fixed texts")
-            << QStringLiteral("OpenRecordset(exam, QStringLiteral(\"select sid\") + (rowid ? "
+            << QStringLiteral("openSnapshot(exam, QStringLiteral(\"select sid\") + (rowid ? "
                               "QStringLiteral(\",rowid\") : QString()) + QStringLiteral(\" "
                               "from name\"));")
             << 0;
         QTest::newRow("choice with a value")
-            << QStringLiteral("OpenRecordset(exam, QStringLiteral(\"select \") + (all ? "
+            << QStringLiteral("openSnapshot(exam, QStringLiteral(\"select \") + (all ? "
                               "QStringLiteral(\"*\") : column) + QStringLiteral(\" from name\"));")
             << 1;
         // A text that only looks like SQL is held to the same rule.
@@ -331,12 +331,12 @@ private slots:
     {
         QFETCH(QString, value);
         Settings s;
-        s.ServerName = QStringLiteral("school");
-        s.DbUser = value;
-        s.DbPassword = value;
-        s.DatabaseName = value;
+        s.dataSourceName = QStringLiteral("school");
+        s.databaseUser = value;
+        s.databasePassword = value;
+        s.databaseName = value;
         // A driver that follows the ODBC grammar gets every value braced.
-        const QString text = schoolConnection(s, OdbcDialect::Standard).text();
+        const QString text = schoolConnectionText(s, OdbcDialect::Standard).text();
         // Parse as the driver manager does: key=value pairs split at ';', a value in braces runs to
         // the closing brace, "}}" standing for one brace.
         QMap<QString, QString> keys;
@@ -375,13 +375,13 @@ private slots:
         }
         QCOMPARE(keys.keys(), (QStringList{QStringLiteral("DATABASE"), QStringLiteral("DSN"),
                                            QStringLiteral("PWD"), QStringLiteral("UID")}));
-        QCOMPARE(keys.take(QStringLiteral("DSN")), s.ServerName);
+        QCOMPARE(keys.take(QStringLiteral("DSN")), s.dataSourceName);
         for (const QString &v : keys)
             QCOMPARE(v, value);
         // The data-source name is never braced (the driver manager would not find it): one that
         // could end its piece early is refused.
-        s.ServerName = value;
-        const OdbcConnectionText named = schoolConnection(s, OdbcDialect::Standard);
+        s.dataSourceName = value;
+        const OdbcConnectionText named = schoolConnectionText(s, OdbcDialect::Standard);
         if (value.contains(u';') || value.contains(u'{') || value.contains(u'}'))
             QVERIFY(!named.problem.isEmpty());
     }
@@ -395,10 +395,10 @@ private slots:
             EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
         Session session;
         static_cast<Settings &>(session) = school->connectionSettings();
-        session.DatabaseName += QStringLiteral(";UID=postgres;PWD=");
-        session.buildSchoolConnString();
-        session.LoadSchoolNumber();
-        QVERIFY(!session.SchoolConnected);
+        session.databaseName += QStringLiteral(";UID=postgres;PWD=");
+        session.buildSchoolConnectionString();
+        session.loadSchoolNumber();
+        QVERIFY(!session.schoolConnected);
     }
 
     // The settings file keeps both passwords only in their scrambled form.
@@ -407,13 +407,13 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("ASSISTANT.INI"));
         Settings s;
-        s.DbPassword = QStringLiteral("Db-Secret-77");
-        s.AdminPassword = QStringLiteral("Adm-Secret-88");
+        s.databasePassword = QStringLiteral("Db-Secret-77");
+        s.adminPassword = QStringLiteral("Adm-Secret-88");
         QVERIFY(saveSettingsFile(file, s));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
-        for (const QString &secret : {s.DbPassword, s.AdminPassword}) {
+        for (const QString &secret : {s.databasePassword, s.adminPassword}) {
             QVERIFY(!bytes.contains(secret.toUtf8()));
             QByteArray encoded;
             QVERIFY(encodeCp950(secret, &encoded));
@@ -421,7 +421,7 @@ private slots:
         }
         Settings back;
         QVERIFY(loadSettingsFile(file, back).ok);
-        QCOMPARE(back.DbPassword, s.DbPassword);
+        QCOMPARE(back.databasePassword, s.databasePassword);
     }
 
     // No message of any run, on success or failure, and no reason the session keeps for a failed
@@ -432,7 +432,7 @@ private slots:
         SchoolDb *school = sharedSchool(SchoolKind::Postgres, &whyNot);
         if (!school)
             EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
-        const QString password = school->connectionSettings().DbPassword;
+        const QString password = school->connectionSettings().databasePassword;
         QVERIFY(!password.isEmpty());
         MarkingFolder marking;
         fillMarkingSentinels(marking);
@@ -442,14 +442,14 @@ private slots:
         RecordingUi ui;
         ui.answers = {IdYes};
         for (auto transfer :
-             {ImportDepartments, ImportClasses, ImportStudents, ImportSubjects, ImportTeachers,
-              ImportCourses, ImportRosterFromSettings, ExportScoresToSchool, ExportScoresToFile})
+             {importDepartments, importClasses, importStudents, importSubjects, importTeachers,
+              importCourses, importRosterFromSettings, exportScoresToSchool, exportScoresToFile})
             transfer(*session, ui);
         // The same runs with the server gone: the drivers' failures reach the messages.
         school->rows(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
                                     "datname = current_database() AND pid <> pg_backend_pid()"));
         ui.answers = {IdYes};
-        for (auto transfer : {ImportClasses, ImportRosterFromSettings, ExportScoresToSchool})
+        for (auto transfer : {importClasses, importRosterFromSettings, exportScoresToSchool})
             transfer(*session, ui);
         QVERIFY(ui.messages.size() >= 12);
         for (const RecordingUi::Message &m : ui.messages)
@@ -457,10 +457,10 @@ private slots:
 
         Session wrong;
         static_cast<Settings &>(wrong) = school->connectionSettings();
-        wrong.DbPassword = QStringLiteral("Wrong-Secret-42");
-        wrong.buildSchoolConnString();
-        wrong.LoadSchoolNumber();
-        QVERIFY(!wrong.SchoolConnected);
+        wrong.databasePassword = QStringLiteral("Wrong-Secret-42");
+        wrong.buildSchoolConnectionString();
+        wrong.loadSchoolNumber();
+        QVERIFY(!wrong.schoolConnected);
         QVERIFY(!wrong.lastSchoolError().isEmpty());
         QVERIFY2(!wrong.lastSchoolError().contains(QStringLiteral("Wrong-Secret-42")),
                  qPrintable(wrong.lastSchoolError()));
@@ -486,10 +486,10 @@ private slots:
         MarkingFolder marking;
         Settings s = school->connectionSettings();
         if (!rightPassword)
-            s.DbPassword = QStringLiteral("Wrong-Secret-42");
-        s.SchoolYear = QStringLiteral("94");
-        s.Semester = QStringLiteral("1");
-        s.ExamNo = QStringLiteral("1");
+            s.databasePassword = QStringLiteral("Wrong-Secret-42");
+        s.schoolYear = QStringLiteral("94");
+        s.semester = QStringLiteral("1");
+        s.examNumber = QStringLiteral("1");
         QVERIFY(saveSettingsFile(marking.path() + QStringLiteral("/ASSISTANT.INI"), s));
         QProcess batch;
         batch.start(QStringLiteral(EXAM_BATCH_PROGRAM),
@@ -501,7 +501,7 @@ private slots:
         QVERIFY(batch.waitForFinished(60000));
         const QByteArray output = batch.readAllStandardOutput() + batch.readAllStandardError();
         QVERIFY(!output.isEmpty());
-        for (const QString &secret : {s.DbPassword, QStringLiteral("Login-Secret-55")})
+        for (const QString &secret : {s.databasePassword, QStringLiteral("Login-Secret-55")})
             QVERIFY2(!output.contains(secret.toUtf8()), output.constData());
         QCOMPARE(batch.exitCode(), rightPassword ? 0 : 3);
     }

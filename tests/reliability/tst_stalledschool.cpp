@@ -2,8 +2,8 @@
 // (SIGSTOP), so that no statement time-out of the server or cancel request can help. The run ends
 // with its failure text soon after the time limit, nothing is marked, and once the server answers
 // again the same session opens a new connection and the next run does the whole work.
-#include "db/recordset.h"
 #include "db/session.h"
+#include "db/snapshot.h"
 #include "db/statement.h"
 #include "tests/reliability/hostile.h"
 #include "transfer/transfers.h"
@@ -43,7 +43,7 @@ public:
     {
         const auto rows =
             school.rows(QStringLiteral("select datname from pg_stat_activity where pid=?"), {pid});
-        if (rows.size() != 1 || rows.first().value(0) != school.connectionSettings().DatabaseName)
+        if (rows.size() != 1 || rows.first().value(0) != school.connectionSettings().databaseName)
             return;
         m_stopped = kill(pid_t(pid), SIGSTOP) == 0;
     }
@@ -194,16 +194,16 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(int, flags);
         QFETCH(QString, done);
-        const Transfer transfers[] = {ImportRosterFromSettings, ImportStudents,
-                                      ExportScoresToSchool};
+        const Transfer transfers[] = {importRosterFromSettings, importStudents,
+                                      exportScoresToSchool};
         const Transfer run = transfers[transfer];
 
         EXAM_OPEN_FIXTURE(f, SchoolKind::Postgres);
-        f.session->SchoolNo = SchoolNo;
+        f.session->schoolNumber = SchoolNo;
         f.fill();
-        const Snapshot before = snapshot(f.marking.db(), markingTables());
+        const TableContents before = snapshot(f.marking.db(), markingTables());
 
-        const qint64 pid = backendOf(f.session->SchoolConnection());
+        const qint64 pid = backendOf(f.session->schoolConnection());
         QVERIFY(pid > 0);
         std::unique_ptr<StoppedBackend> stopped;
         QElapsedTimer sinceStop;
@@ -235,7 +235,7 @@ private slots:
         again.answers = {IdYes};
         run(*f.session, again);
         QCOMPARE(again.lastText(), done);
-        QVERIFY(f.session->SchoolConnected);
+        QVERIFY(f.session->schoolConnected);
         if (transfer == 2) {
             QCOMPARE(f.scoresSent(), allScoresSent());
             QCOMPARE(f.marking
@@ -252,7 +252,7 @@ private slots:
     void lostConnectionFailsAtOnce()
     {
         EXAM_OPEN_FIXTURE(f, SchoolKind::Postgres);
-        QSqlDatabase school = f.session->SchoolConnection();
+        QSqlDatabase school = f.session->schoolConnection();
         const qint64 pid = backendOf(school);
         QVERIFY(pid > 0);
         Transaction transaction(school);
@@ -271,15 +271,15 @@ private slots:
             timer.restart();
             QVERIFY(!update.exec({2, QStringLiteral("S002")}));
             QVERIFY(!transaction.commit());
-            QVERIFY(!OpenRecordset(school, QStringLiteral("select * from basbas")));
+            QVERIFY(!openSnapshot(school, QStringLiteral("select * from basbas")));
             QVERIFY(timer.elapsed() < 500);
         }
         // The session's connection is a new one, on another backend.
-        QSqlDatabase reopened = f.session->SchoolConnection();
+        QSqlDatabase reopened = f.session->schoolConnection();
         QVERIFY(reopened.connectionName() != school.connectionName());
         const qint64 newPid = backendOf(reopened);
         QVERIFY(newPid > 0 && newPid != pid);
-        QVERIFY(OpenRecordset(reopened, QStringLiteral("select * from basbas")));
+        QVERIFY(openSnapshot(reopened, QStringLiteral("select * from basbas")));
     }
 };
 

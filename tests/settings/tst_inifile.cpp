@@ -169,19 +169,19 @@ void TestIniFile::reads()
     QFETCH(QString, key);
     QFETCH(QString, expected);
     QVERIFY(writeFileBytes(m_file, file));
-    QCOMPARE(StringFormINI(QStringLiteral("SCHOOL"), key, QStringLiteral("DEF"), m_file), expected);
+    QCOMPARE(readIniString(QStringLiteral("SCHOOL"), key, QStringLiteral("DEF"), m_file), expected);
 }
 
 void TestIniFile::readsMissingFile()
 {
-    QCOMPARE(StringFormINI(QStringLiteral("SCHOOL"), QStringLiteral("SERVER"), QStringLiteral("d"),
+    QCOMPARE(readIniString(QStringLiteral("SCHOOL"), QStringLiteral("SERVER"), QStringLiteral("d"),
                            m_file),
              QStringLiteral("d"));
     // A default goes through the same buffer: trailing blanks dropped, at most 254 bytes.
-    QCOMPARE(StringFormINI(QStringLiteral("SCHOOL"), QStringLiteral("SERVER"),
+    QCOMPARE(readIniString(QStringLiteral("SCHOOL"), QStringLiteral("SERVER"),
                            QStringLiteral("d  "), m_file),
              QStringLiteral("d"));
-    QCOMPARE(StringFormINI(QStringLiteral("SCHOOL"), QStringLiteral("SERVER"), QString(300, u'學'),
+    QCOMPARE(readIniString(QStringLiteral("SCHOOL"), QStringLiteral("SERVER"), QString(300, u'學'),
                            m_file),
              QString(127, u'學'));
     QVERIFY(!QFile::exists(m_file));
@@ -297,9 +297,9 @@ void TestIniFile::writes()
     if (before != "<missing>")
         QVERIFY(writeFileBytes(m_file, before));
     QString error;
-    QVERIFY2(WriteProfileString(section, key, value, m_file, &error), qPrintable(error));
+    QVERIFY2(writeIniString(section, key, value, m_file, &error), qPrintable(error));
     QCOMPARE(fileBytes(m_file), after);
-    QCOMPARE(StringFormINI(section, key, QStringLiteral("DEF"), m_file), value);
+    QCOMPARE(readIniString(section, key, QStringLiteral("DEF"), m_file), value);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files),
              QStringList{QStringLiteral("ASSISTANT.INI")});
 }
@@ -323,8 +323,8 @@ void TestIniFile::writtenValuesReadBack_data()
 void TestIniFile::writtenValuesReadBack()
 {
     QFETCH(QString, value);
-    QVERIFY(WriteProfileString(QStringLiteral("SCHOOL"), QStringLiteral("K"), value, m_file));
-    QCOMPARE(StringFormINI(QStringLiteral("SCHOOL"), QStringLiteral("K"), QString(), m_file),
+    QVERIFY(writeIniString(QStringLiteral("SCHOOL"), QStringLiteral("K"), value, m_file));
+    QCOMPARE(readIniString(QStringLiteral("SCHOOL"), QStringLiteral("K"), QString(), m_file),
              value);
 }
 
@@ -373,7 +373,7 @@ void TestIniFile::refusesValue()
     const QByteArray before("[SCHOOL]\r\nUSER=u\r\nSEXAMNAME=x\r\n");
     QVERIFY(writeFileBytes(m_file, before));
     QString error;
-    QVERIFY(!WriteProfileString(section, key, value, m_file, &error));
+    QVERIFY(!writeIniString(section, key, value, m_file, &error));
     QVERIFY(!error.isEmpty());
     QVERIFY2(error.contains(inReason), qPrintable(error));
     QCOMPARE(fileBytes(m_file), before);
@@ -402,8 +402,8 @@ void TestIniFile::failsWithoutDamage()
     if (!existing.isEmpty())
         QVERIFY(writeFileBytes(m_dir.filePath(existing), before));
     QString error;
-    QVERIFY(!WriteProfileString(QStringLiteral("SCHOOL"), QStringLiteral("SERVER"),
-                                QStringLiteral("new"), m_dir.filePath(fileName), &error));
+    QVERIFY(!writeIniString(QStringLiteral("SCHOOL"), QStringLiteral("SERVER"),
+                            QStringLiteral("new"), m_dir.filePath(fileName), &error));
     QVERIFY(!error.isEmpty());
     if (!existing.isEmpty())
         QCOMPARE(fileBytes(m_dir.filePath(existing)), before);

@@ -61,8 +61,8 @@ void TestScramble::encodes()
 {
     QFETCH(QString, plain);
     QFETCH(QString, scrambled);
-    QCOMPARE(EncodeSetting(plain), scrambled);
-    QCOMPARE(DecodeSetting(scrambled), plain);
+    QCOMPARE(encodeSetting(plain), scrambled);
+    QCOMPARE(decodeSetting(scrambled), plain);
 }
 
 void TestScramble::encodesOutsideTheTable_data()
@@ -81,8 +81,8 @@ void TestScramble::encodesOutsideTheTable()
 {
     QFETCH(QString, plain);
     QFETCH(QString, scrambled);
-    QCOMPARE(EncodeSetting(plain), scrambled);
-    QCOMPARE(DecodeSetting(scrambled), plain);
+    QCOMPARE(encodeSetting(plain), scrambled);
+    QCOMPARE(decodeSetting(scrambled), plain);
 }
 
 void TestScramble::everyCharacterRoundTrips()
@@ -96,9 +96,9 @@ void TestScramble::everyCharacterRoundTrips()
             continue;
         const QString c(cp950Char(code));
         all += c;
-        const QString encoded = EncodeSetting(c);
+        const QString encoded = encodeSetting(c);
         QCOMPARE(encoded.size(), 1);
-        QCOMPARE(DecodeSetting(encoded), c);
+        QCOMPARE(decodeSetting(encoded), c);
         const int encodedCode = cp950Code(encoded.at(0));
         QVERIFY2(encodedCode >= 0, qPrintable(QString::number(code, 16)));
         QCOMPARE(storableInALine(encodedCode), storableInALine(code));
@@ -107,11 +107,11 @@ void TestScramble::everyCharacterRoundTrips()
     }
     QCOMPARE(images.size(), all.size());
 
-    const QString encoded = EncodeSetting(all);
-    QCOMPARE(DecodeSetting(encoded), all);
+    const QString encoded = encodeSetting(all);
+    QCOMPARE(decodeSetting(encoded), all);
     QVERIFY(encodeCp950(encoded, nullptr));
     std::reverse(all.begin(), all.end());
-    QCOMPARE(EncodeSetting(DecodeSetting(all)), all);
+    QCOMPARE(encodeSetting(decodeSetting(all)), all);
 }
 
 void TestScramble::keepsThePlainRuleWhereItGivesACharacter()
@@ -126,7 +126,7 @@ void TestScramble::keepsThePlainRuleWhereItGivesACharacter()
         if (!isCp950Char(target) || !storableInALine(target))
             continue;
         ++plainRule;
-        QCOMPARE(EncodeSetting(QString(cp950Char(code))), QString(cp950Char(target)));
+        QCOMPARE(encodeSetting(QString(cp950Char(code))), QString(cp950Char(target)));
     }
     QVERIFY(plainRule > 13000);
 }

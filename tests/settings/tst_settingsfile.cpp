@@ -57,11 +57,11 @@ const QByteArray UsedFile("; edited by hand\r\n"
 
 bool sameSettings(const Settings &a, const Settings &b)
 {
-    return a.ServerName == b.ServerName && a.DatabaseName == b.DatabaseName &&
-           a.DbUser == b.DbUser && a.DbPassword == b.DbPassword &&
-           a.AdminPassword == b.AdminPassword && a.SchoolYear == b.SchoolYear &&
-           a.Semester == b.Semester && a.ExamNo == b.ExamNo && a.ExamName == b.ExamName &&
-           a.DedicatedOperator == b.DedicatedOperator;
+    return a.dataSourceName == b.dataSourceName && a.databaseName == b.databaseName &&
+           a.databaseUser == b.databaseUser && a.databasePassword == b.databasePassword &&
+           a.adminPassword == b.adminPassword && a.schoolYear == b.schoolYear &&
+           a.semester == b.semester && a.examNumber == b.examNumber && a.examName == b.examName &&
+           a.dedicatedOperator == b.dedicatedOperator;
 }
 
 QByteArray withoutLine(QByteArray file, const QByteArray &line)
@@ -114,16 +114,16 @@ void TestSettingsFile::firstRunWritesTheFile()
     QVERIFY(result.firstRun);
     QCOMPARE(fileBytes(m_file), FirstRunFile);
 
-    QCOMPARE(settings.ServerName, QStringLiteral("KVT5830"));
-    QCOMPARE(settings.DatabaseName, QStringLiteral("junior"));
-    QCOMPARE(settings.DbUser, QStringLiteral("kvt5830"));
-    QCOMPARE(settings.DbPassword, QString());
-    QCOMPARE(settings.SchoolYear, QStringLiteral("94"));
-    QCOMPARE(settings.Semester, QStringLiteral("1"));
-    QCOMPARE(settings.ExamNo, QStringLiteral("0"));
-    QCOMPARE(settings.ExamName, QString());
-    QCOMPARE(settings.DedicatedOperator, qint16(0));
-    QCOMPARE(settings.AdminPassword, QStringLiteral("5209"));
+    QCOMPARE(settings.dataSourceName, QStringLiteral("KVT5830"));
+    QCOMPARE(settings.databaseName, QStringLiteral("junior"));
+    QCOMPARE(settings.databaseUser, QStringLiteral("kvt5830"));
+    QCOMPARE(settings.databasePassword, QString());
+    QCOMPARE(settings.schoolYear, QStringLiteral("94"));
+    QCOMPARE(settings.semester, QStringLiteral("1"));
+    QCOMPARE(settings.examNumber, QStringLiteral("0"));
+    QCOMPARE(settings.examName, QString());
+    QCOMPARE(settings.dedicatedOperator, qint16(0));
+    QCOMPARE(settings.adminPassword, QStringLiteral("5209"));
 
     // The next start reads the same values back, except the two whose read defaults differ
     // only when missing.
@@ -144,8 +144,8 @@ void TestSettingsFile::firstRunWriteFailure()
     QVERIFY(!result.ok);
     QVERIFY(result.firstRun);
     QVERIFY(!result.error.isEmpty());
-    QCOMPARE(settings.ServerName, QStringLiteral("KVT5830"));
-    QCOMPARE(settings.AdminPassword, QStringLiteral("5209"));
+    QCOMPARE(settings.dataSourceName, QStringLiteral("KVT5830"));
+    QCOMPARE(settings.adminPassword, QStringLiteral("5209"));
     QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("plain"))));
 }
 
@@ -156,16 +156,16 @@ void TestSettingsFile::readsEveryKey()
     const SettingsLoadResult result = loadSettingsFile(m_file, settings);
     QVERIFY(result.ok);
     QVERIFY(!result.firstRun);
-    QCOMPARE(settings.ServerName, QStringLiteral("SCHOOLDB"));
-    QCOMPARE(settings.DatabaseName, QStringLiteral("shdb2"));
-    QCOMPARE(settings.DbUser, QStringLiteral("exam"));
-    QCOMPARE(settings.DbPassword, QStringLiteral("abc"));
-    QCOMPARE(settings.SchoolYear, QStringLiteral("95"));
-    QCOMPARE(settings.Semester, QStringLiteral("2"));
-    QCOMPARE(settings.ExamNo, QStringLiteral("1"));
-    QCOMPARE(settings.ExamName, QStringLiteral("定期評量一"));
-    QCOMPARE(settings.DedicatedOperator, qint16(1));
-    QCOMPARE(settings.AdminPassword, QStringLiteral("b{7"));
+    QCOMPARE(settings.dataSourceName, QStringLiteral("SCHOOLDB"));
+    QCOMPARE(settings.databaseName, QStringLiteral("shdb2"));
+    QCOMPARE(settings.databaseUser, QStringLiteral("exam"));
+    QCOMPARE(settings.databasePassword, QStringLiteral("abc"));
+    QCOMPARE(settings.schoolYear, QStringLiteral("95"));
+    QCOMPARE(settings.semester, QStringLiteral("2"));
+    QCOMPARE(settings.examNumber, QStringLiteral("1"));
+    QCOMPARE(settings.examName, QStringLiteral("定期評量一"));
+    QCOMPARE(settings.dedicatedOperator, qint16(1));
+    QCOMPARE(settings.adminPassword, QStringLiteral("b{7"));
     QCOMPARE(fileBytes(m_file), UsedFile);
 }
 
@@ -176,16 +176,16 @@ void TestSettingsFile::missingKeysGiveReadDefaults()
     const SettingsLoadResult result = loadSettingsFile(m_file, settings);
     QVERIFY(result.ok);
     QVERIFY(!result.firstRun);
-    QCOMPARE(settings.ServerName, QSysInfo::machineHostName());
-    QCOMPARE(settings.DatabaseName, QStringLiteral("shdb"));
-    QCOMPARE(settings.DbUser, QStringLiteral("kvt5830"));
-    QCOMPARE(settings.DbPassword, QString());
-    QCOMPARE(settings.SchoolYear, QStringLiteral("94"));
-    QCOMPARE(settings.Semester, QStringLiteral("1"));
-    QCOMPARE(settings.ExamNo, QStringLiteral("0"));
-    QCOMPARE(settings.ExamName, QString());
-    QCOMPARE(settings.DedicatedOperator, qint16(0));
-    QCOMPARE(settings.AdminPassword, QStringLiteral("5209"));
+    QCOMPARE(settings.dataSourceName, QSysInfo::machineHostName());
+    QCOMPARE(settings.databaseName, QStringLiteral("shdb"));
+    QCOMPARE(settings.databaseUser, QStringLiteral("kvt5830"));
+    QCOMPARE(settings.databasePassword, QString());
+    QCOMPARE(settings.schoolYear, QStringLiteral("94"));
+    QCOMPARE(settings.semester, QStringLiteral("1"));
+    QCOMPARE(settings.examNumber, QStringLiteral("0"));
+    QCOMPARE(settings.examName, QString());
+    QCOMPARE(settings.dedicatedOperator, qint16(0));
+    QCOMPARE(settings.adminPassword, QStringLiteral("5209"));
     QCOMPARE(fileBytes(m_file), QByteArray("[SCHOOL]\r\n"));
 }
 
@@ -214,10 +214,10 @@ void TestSettingsFile::missingKeyDefaults()
     QVERIFY(writeFileBytes(m_file, withoutLine(UsedFile, removed)));
     Settings settings;
     QVERIFY(loadSettingsFile(m_file, settings).ok);
-    QCOMPARE(settings.ServerName, server);
-    QVERIFY(settings.ServerName != QStringLiteral("KVT5830"));
-    QCOMPARE(settings.AdminPassword, admin);
-    QCOMPARE(settings.DbPassword, password);
+    QCOMPARE(settings.dataSourceName, server);
+    QVERIFY(settings.dataSourceName != QStringLiteral("KVT5830"));
+    QCOMPARE(settings.adminPassword, admin);
+    QCOMPARE(settings.databasePassword, password);
 }
 
 void TestSettingsFile::dedicatedOperator_data()
@@ -244,7 +244,7 @@ void TestSettingsFile::dedicatedOperator()
     QVERIFY(writeFileBytes(m_file, "[SCHOOL]\r\n" + line + "\r\n"));
     Settings settings;
     QVERIFY(loadSettingsFile(m_file, settings).ok);
-    QCOMPARE(int(settings.DedicatedOperator), expected);
+    QCOMPARE(int(settings.dedicatedOperator), expected);
 }
 
 void TestSettingsFile::saveKeepsEverythingElse()
@@ -252,11 +252,11 @@ void TestSettingsFile::saveKeepsEverythingElse()
     QVERIFY(writeFileBytes(m_file, UsedFile));
     Settings settings;
     QVERIFY(loadSettingsFile(m_file, settings).ok);
-    settings.SchoolYear = QStringLiteral("96");
-    settings.ExamNo = QStringLiteral("2");
-    settings.ExamName = QStringLiteral("定期評量二");
-    settings.DedicatedOperator = 0;
-    settings.DbPassword = QStringLiteral("xyz"); // stored "|wz"
+    settings.schoolYear = QStringLiteral("96");
+    settings.examNumber = QStringLiteral("2");
+    settings.examName = QStringLiteral("定期評量二");
+    settings.dedicatedOperator = 0;
+    settings.databasePassword = QStringLiteral("xyz"); // stored "|wz"
     QString error;
     QVERIFY2(saveSettingsFile(m_file, settings, &error), qPrintable(error));
 
@@ -289,13 +289,13 @@ void TestSettingsFile::saveKeepsEverythingElse()
 void TestSettingsFile::saveCreatesAMissingFile()
 {
     Settings settings;
-    settings.ServerName = QStringLiteral("KVT5830");
-    settings.DatabaseName = QStringLiteral("junior");
-    settings.DbUser = QStringLiteral("kvt5830");
-    settings.SchoolYear = QStringLiteral("94");
-    settings.Semester = QStringLiteral("1");
-    settings.ExamNo = QStringLiteral("0");
-    settings.AdminPassword = QStringLiteral("5209");
+    settings.dataSourceName = QStringLiteral("KVT5830");
+    settings.databaseName = QStringLiteral("junior");
+    settings.databaseUser = QStringLiteral("kvt5830");
+    settings.schoolYear = QStringLiteral("94");
+    settings.semester = QStringLiteral("1");
+    settings.examNumber = QStringLiteral("0");
+    settings.adminPassword = QStringLiteral("5209");
     QVERIFY(saveSettingsFile(m_file, settings));
     QCOMPARE(fileBytes(m_file), FirstRunFile);
 }
@@ -315,13 +315,13 @@ void TestSettingsFile::savedPasswordsReadBack()
     QFETCH(QString, password);
     Settings settings;
     QVERIFY(loadSettingsFile(m_file, settings).ok);
-    settings.DbPassword = password;
-    settings.AdminPassword = password;
+    settings.databasePassword = password;
+    settings.adminPassword = password;
     QVERIFY(saveSettingsFile(m_file, settings));
     Settings again;
     QVERIFY(loadSettingsFile(m_file, again).ok);
-    QCOMPARE(again.DbPassword, password);
-    QCOMPARE(again.AdminPassword, password);
+    QCOMPARE(again.databasePassword, password);
+    QCOMPARE(again.adminPassword, password);
     QVERIFY(!fileBytes(m_file).contains("ADMPASSWD=" + password.toUtf8() + "\r\n") ||
             password.isEmpty());
 }
@@ -379,10 +379,10 @@ void TestSettingsFile::unusualFiles()
     QVERIFY(result.ok);
     QVERIFY(!result.firstRun);
     QCOMPARE(result.notice, notice.arg(QDir::toNativeSeparators(m_file)));
-    QCOMPARE(settings.ServerName, server.isEmpty() ? QSysInfo::machineHostName() : server);
-    QCOMPARE(settings.DbUser, QStringLiteral("kvt5830")); // never a value cut at the limit
-    QCOMPARE(settings.DatabaseName, QStringLiteral("shdb"));
-    QCOMPARE(settings.AdminPassword, QStringLiteral("5209"));
+    QCOMPARE(settings.dataSourceName, server.isEmpty() ? QSysInfo::machineHostName() : server);
+    QCOMPARE(settings.databaseUser, QStringLiteral("kvt5830")); // never a value cut at the limit
+    QCOMPARE(settings.databaseName, QStringLiteral("shdb"));
+    QCOMPARE(settings.adminPassword, QStringLiteral("5209"));
 
     QString error;
     QVERIFY(!saveSettingsFile(m_file, settings, &error));
@@ -421,8 +421,8 @@ void TestSettingsFile::saveFailureKeepsTheOldFile()
     QVERIFY(writeFileBytes(path, UsedFile));
     Settings settings;
     QVERIFY(loadSettingsFile(path, settings).ok);
-    settings.SchoolYear = QStringLiteral("99");
-    settings.ExamName = examName;
+    settings.schoolYear = QStringLiteral("99");
+    settings.examName = examName;
     const Settings kept = settings;
     QString error;
     QVERIFY(!saveSettingsFile(path, settings, &error));

@@ -40,10 +40,10 @@ bool execOn(QSqlDatabase db, const QString &sql, const QVariantList &values)
 void setUpPgAdminConnection(QSqlDatabase &db, const QString &database)
 {
     Settings s;
-    s.ServerName = qEnvironmentVariable("EXAM_TEST_PG_DSN");
-    s.DbUser = qEnvironmentVariable("EXAM_TEST_PG_USER");
-    s.DbPassword = qEnvironmentVariable("EXAM_TEST_PG_PASSWORD");
-    s.DatabaseName = database;
+    s.dataSourceName = qEnvironmentVariable("EXAM_TEST_PG_DSN");
+    s.databaseUser = qEnvironmentVariable("EXAM_TEST_PG_USER");
+    s.databasePassword = qEnvironmentVariable("EXAM_TEST_PG_PASSWORD");
+    s.databaseName = database;
     setUpOdbcConnection(db, schoolConnectionFor(s));
 }
 
@@ -180,13 +180,13 @@ Settings SchoolDb::connectionSettings() const
 {
     Settings s;
     if (m_kind == SchoolKind::Sqlite) {
-        s.ServerName = qEnvironmentVariable("EXAM_TEST_SQLITE_DSN");
-        s.DatabaseName = m_sqliteFile;
+        s.dataSourceName = qEnvironmentVariable("EXAM_TEST_SQLITE_DSN");
+        s.databaseName = m_sqliteFile;
     } else {
-        s.ServerName = qEnvironmentVariable("EXAM_TEST_PG_DSN");
-        s.DatabaseName = m_pgDatabase;
-        s.DbUser = qEnvironmentVariable("EXAM_TEST_PG_USER");
-        s.DbPassword = qEnvironmentVariable("EXAM_TEST_PG_PASSWORD");
+        s.dataSourceName = qEnvironmentVariable("EXAM_TEST_PG_DSN");
+        s.databaseName = m_pgDatabase;
+        s.databaseUser = qEnvironmentVariable("EXAM_TEST_PG_USER");
+        s.databasePassword = qEnvironmentVariable("EXAM_TEST_PG_PASSWORD");
     }
     return s;
 }
@@ -265,17 +265,17 @@ std::unique_ptr<Session> openSession(const SchoolDb &school, const MarkingFolder
 {
     auto session = std::make_unique<Session>();
     static_cast<Settings &>(*session) = school.connectionSettings();
-    session->AppPath = marking.path();
+    session->appPath = marking.path();
     static_cast<Settings &>(*session) = withTestTerm(*session);
     session->fillExamNames();
-    session->buildSchoolConnString();
-    session->LoadSchoolNumber();
-    if (!session->SchoolConnected) {
+    session->buildSchoolConnectionString();
+    session->loadSchoolNumber();
+    if (!session->schoolConnected) {
         qWarning().noquote() << "school database:" << session->lastSchoolError();
         return nullptr;
     }
     QString error;
-    if (!session->openExamConnection(&error)) {
+    if (!session->openMarkingConnection(&error)) {
         qWarning().noquote() << "marking database:" << error;
         return nullptr;
     }
@@ -345,12 +345,12 @@ QStringList withoutRefusedDetail(const QStringList &texts)
 Settings withTestTerm(const Settings &connection, const QString &examNo)
 {
     Settings s = connection;
-    s.SchoolYear = QStringLiteral("94");
-    s.Semester = QStringLiteral("1");
-    s.ExamNo = examNo;
-    s.ExamName =
+    s.schoolYear = QStringLiteral("94");
+    s.semester = QStringLiteral("1");
+    s.examNumber = examNo;
+    s.examName =
         examNo == QLatin1String("0") ? QStringLiteral("不啟用") : QStringLiteral("定期評量一");
-    s.AdminPassword = QStringLiteral("5209");
+    s.adminPassword = QStringLiteral("5209");
     return s;
 }
 

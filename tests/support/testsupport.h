@@ -82,12 +82,12 @@ bool addRosterRow(MarkingFolder &marking, const QVariant &sid, const QVariant &s
                   const QVariant &abs, const QVariant &upload = 1,
                   const QString &table = QStringLiteral("periodical1"));
 
-// `connection` with the test term: SchoolYear "94", Semester "1", ExamNo `examNo`, ExamName
-// "定期評量一" ("不啟用" for "0"), AdminPassword "5209".
+// `connection` with the test term: schoolYear "94", semester "1", examNumber `examNo`, examName
+// "定期評量一" ("不啟用" for "0"), adminPassword "5209".
 Settings withTestTerm(const Settings &connection, const QString &examNo = QStringLiteral("1"));
 
-// A session connected to both databases as start-up leaves it (SchoolNo read, exam.mdb open).
-// Term defaults: SchoolYear "94", Semester "1", ExamNo "1", ExamName "定期評量一".
+// A session connected to both databases as start-up leaves it (schoolNumber read, exam.mdb open).
+// Term defaults: schoolYear "94", semester "1", examNumber "1", examName "定期評量一".
 std::unique_ptr<Session> openSession(const SchoolDb &school, const MarkingFolder &marking);
 
 // A window stand-in: records every message and the progress, answers questions from a queue

@@ -29,19 +29,19 @@ QString scalar(QSqlDatabase db, const QString &sql)
 std::unique_ptr<Session> openFolder(const QString &folder)
 {
     auto session = std::make_unique<Session>();
-    session->AppPath = folder;
+    session->appPath = folder;
     const SettingsLoadResult loaded = loadSettingsFile(session->settingsFile(), *session);
     if (!loaded.ok || loaded.firstRun)
         return nullptr;
     session->fillExamNames();
-    session->buildSchoolConnString();
-    session->LoadSchoolNumber();
-    if (!session->SchoolConnected) {
+    session->buildSchoolConnectionString();
+    session->loadSchoolNumber();
+    if (!session->schoolConnected) {
         qWarning().noquote() << session->lastSchoolError();
         return nullptr;
     }
     QString error;
-    if (!session->openExamConnection(&error)) {
+    if (!session->openMarkingConnection(&error)) {
         qWarning().noquote() << error;
         return nullptr;
     }
@@ -87,17 +87,17 @@ void TestDemoFolder::folderContent()
     Settings settings;
     const SettingsLoadResult loaded = loadSettingsFile(demoSettingsFile(folder), settings);
     QVERIFY(loaded.ok && !loaded.firstRun);
-    QCOMPARE(settings.ServerName, QStringLiteral("my_demo"));
-    QCOMPARE(settings.DatabaseName, demoSchoolFile(folder));
-    QVERIFY(QFileInfo(settings.DatabaseName).isAbsolute());
-    QCOMPARE(settings.DbUser, QStringLiteral("demo"));
-    QCOMPARE(settings.DbPassword, QString());
-    QCOMPARE(settings.SchoolYear, QStringLiteral("94"));
-    QCOMPARE(settings.Semester, QStringLiteral("1"));
-    QCOMPARE(settings.ExamNo, QStringLiteral("1"));
-    QCOMPARE(settings.ExamName, QStringLiteral("定期評量一"));
-    QCOMPARE(settings.DedicatedOperator, qint16(0));
-    QCOMPARE(settings.AdminPassword, QStringLiteral("5209"));
+    QCOMPARE(settings.dataSourceName, QStringLiteral("my_demo"));
+    QCOMPARE(settings.databaseName, demoSchoolFile(folder));
+    QVERIFY(QFileInfo(settings.databaseName).isAbsolute());
+    QCOMPARE(settings.databaseUser, QStringLiteral("demo"));
+    QCOMPARE(settings.databasePassword, QString());
+    QCOMPARE(settings.schoolYear, QStringLiteral("94"));
+    QCOMPARE(settings.semester, QStringLiteral("1"));
+    QCOMPARE(settings.examNumber, QStringLiteral("1"));
+    QCOMPARE(settings.examName, QStringLiteral("定期評量一"));
+    QCOMPARE(settings.dedicatedOperator, qint16(0));
+    QCOMPARE(settings.adminPassword, QStringLiteral("5209"));
 
     QFile ini(demoOdbcIniFile(folder));
     QVERIFY(ini.open(QIODevice::ReadOnly));
@@ -163,15 +163,15 @@ void TestDemoFolder::wholeTerm()
 
     auto session = openFolder(dir.path());
     QVERIFY(session);
-    QCOMPARE(session->SchoolNo, options.term.schoolNo);
-    const QSqlDatabase exam = session->ExamConnection();
+    QCOMPARE(session->schoolNumber, options.term.schoolNo);
+    const QSqlDatabase exam = session->markingConnection();
 
-    runClean(*session, ImportClasses, QStringLiteral("班級資料匯入完成!"));
-    runClean(*session, ImportStudents, QStringLiteral("學生資料匯入完成!"));
-    runClean(*session, ImportSubjects, QStringLiteral("科目資料匯入完成!"));
-    runClean(*session, ImportTeachers, QStringLiteral("教師資料匯入完成!"));
-    runClean(*session, ImportCourses, QStringLiteral("考試科目資料匯入完成!"));
-    runClean(*session, ImportDepartments, QStringLiteral("科別資料匯入完成!"));
+    runClean(*session, importClasses, QStringLiteral("班級資料匯入完成!"));
+    runClean(*session, importStudents, QStringLiteral("學生資料匯入完成!"));
+    runClean(*session, importSubjects, QStringLiteral("科目資料匯入完成!"));
+    runClean(*session, importTeachers, QStringLiteral("教師資料匯入完成!"));
+    runClean(*session, importCourses, QStringLiteral("考試科目資料匯入完成!"));
+    runClean(*session, importDepartments, QStringLiteral("科別資料匯入完成!"));
     QCOMPARE(scalar(exam, QStringLiteral("select count(*) from class")).toInt(), summary.classes);
     QCOMPARE(scalar(exam, QStringLiteral("select count(*) from name")).toInt(),
              summary.enrolledStudents);
@@ -188,7 +188,7 @@ void TestDemoFolder::wholeTerm()
     QVERIFY(scalar(exam, QStringLiteral("select count(*) from course where tchno='ZZZZ'")).toInt() >
             0);
 
-    runClean(*session, ImportRosterFromSettings, QStringLiteral("考試科目資料匯入完成!"), IdYes);
+    runClean(*session, importRosterFromSettings, QStringLiteral("考試科目資料匯入完成!"), IdYes);
     QCOMPARE(scalar(exam, QStringLiteral("select count(*) from periodical1")).toInt(),
              summary.rosterRows[0]);
 
@@ -197,14 +197,14 @@ void TestDemoFolder::wholeTerm()
              qPrintable(error));
     QCOMPARE(marked, summary.rosterRows[0]);
 
-    runClean(*session, ExportScoresToSchool, QStringLiteral("考試科目成績資料匯出完成!"));
+    runClean(*session, exportScoresToSchool, QStringLiteral("考試科目成績資料匯出完成!"));
     QCOMPARE(
         scalar(exam, QStringLiteral("select count(*) from periodical1 where upload=2")).toInt(),
         summary.rosterRows[0]);
     const int present =
         scalar(exam, QStringLiteral("select count(*) from periodical1 where abs=0")).toInt();
     QVERIFY(present > 0);
-    QCOMPARE(scalar(session->SchoolConnection(),
+    QCOMPARE(scalar(session->schoolConnection(),
                     QStringLiteral("select count(*) from per_niegen where seyear='094' and "
                                    "sesem='1' and s1grade is not null"))
                  .toInt(),

@@ -96,7 +96,7 @@ private slots:
     {
         OPEN_FIXTURE(f);
         f.fillSmall();
-        ExportScoresToFile(*f.session, f.ui);
+        exportScoresToFile(*f.session, f.ui);
         QCOMPARE(f.file(), SmallFile);
         QCOMPARE(f.ui.texts(), QStringList{f.doneText()});
         QCOMPARE(f.ui.lastFlags(), int(MbOk));
@@ -128,14 +128,14 @@ private slots:
     void nameAndSingleStudent()
     {
         OPEN_FIXTURE(f);
-        f.session->SchoolYear = QStringLiteral("95");
-        f.session->ExamNo = QStringLiteral("2");
-        f.session->ExamName = QStringLiteral("定期評量二");
+        f.session->schoolYear = QStringLiteral("95");
+        f.session->examNumber = QStringLiteral("2");
+        f.session->examName = QStringLiteral("定期評量二");
         f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
                        QStringLiteral("01"), 100, 0, 1, QStringLiteral("periodical2"));
         f.addRosterRow(QStringLiteral("S002"), QStringLiteral("999999"), QStringLiteral("101"),
                        QStringLiteral("02"), 50, 0, 1);
-        ExportScoresToFile(*f.session, f.ui);
+        exportScoresToFile(*f.session, f.ui);
         QCOMPARE(f.file(QStringLiteral("09512.csv")),
                  HeaderStart + QByteArray(",123456\r\n95,1,S001,100"));
         QCOMPARE(f.ui.lastText(), f.doneText(QStringLiteral("09512.csv"),
@@ -172,7 +172,7 @@ private slots:
                            cases[i].score2, cases[i].abs);
             expected += "\r\n94,1," + sid.toLatin1() + ',' + cases[i].field;
         }
-        ExportScoresToFile(*f.session, f.ui);
+        exportScoresToFile(*f.session, f.ui);
         QCOMPARE(f.file(), expected);
     }
 
@@ -200,7 +200,7 @@ private slots:
                        0);
         f.addRosterRow(QStringLiteral("S001"), b, QStringLiteral("101"), QStringLiteral("01"), 88,
                        0);
-        ExportScoresToFile(*f.session, f.ui);
+        exportScoresToFile(*f.session, f.ui);
         QCOMPARE(f.file(), HeaderStart + QByteArray(",123456,234567\r\n"
                                                     "94,1,S001,,88\r\n"
                                                     "94,1,S002,70,"));
@@ -220,11 +220,11 @@ private slots:
     {
         OPEN_FIXTURE(f);
         f.fillSmall();
-        ExportScoresToFile(*f.session, f.ui);
+        exportScoresToFile(*f.session, f.ui);
         QCOMPARE(f.file(), SmallFile);
         f.marking.exec(QStringLiteral("update periodical1 set score2=91 where sid='S003' and "
                                       "sub='123456'"));
-        ExportScoresToFile(*f.session, f.ui);
+        exportScoresToFile(*f.session, f.ui);
         QByteArray expected = SmallFile;
         expected.replace("94,1,S003,0,", "94,1,S003,91,");
         QCOMPARE(f.file(), expected);
@@ -240,7 +240,7 @@ private slots:
         f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
                        QStringLiteral("01"), 80, 0, 0);
         f.marking.exec(QStringLiteral("insert into merge(examno,scorea1) values('OLD',1)"));
-        ExportScoresToFile(*f.session, f.ui);
+        exportScoresToFile(*f.session, f.ui);
         QCOMPARE(f.ui.texts(),
                  QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileNothing});
         QCOMPARE(f.ui.lastFlags(), int(MbInformation));
@@ -271,7 +271,7 @@ private slots:
         }
         f.writeFile("previous");
         f.marking.exec(QStringLiteral("insert into merge(examno,scorea1) values('OLD',1)"));
-        ExportScoresToFile(*f.session, f.ui);
+        exportScoresToFile(*f.session, f.ui);
         if (subjects <= 20) {
             QCOMPARE(f.file(), header + "\r\n" + line);
             QCOMPARE(f.ui.lastText(), f.doneText());
@@ -306,7 +306,7 @@ private slots:
                        QStringLiteral("01"), 80, 0);
         f.addRosterRow(sid, sub, QStringLiteral("101"), QStringLiteral("02"), 80, 0);
         f.writeFile("previous");
-        ExportScoresToFile(*f.session, f.ui);
+        exportScoresToFile(*f.session, f.ui);
         const QString value = sid.contains(character) ? sid : sub;
         QCOMPARE(f.ui.texts(), QStringList{QStringLiteral("94學年第1學期定期評量一") +
                                            texts::FileUnencodable.arg(value, character)});
@@ -325,7 +325,7 @@ private slots:
         QVERIFY(f.marking.exec(
             QStringLiteral("create trigger refuse before update on merge when new.examno='S003' "
                            "begin select raise(abort,'refused'); end")));
-        ExportScoresToFile(*f.session, f.ui);
+        exportScoresToFile(*f.session, f.ui);
         QCOMPARE(withoutRefusedDetail(f.ui.texts()),
                  QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileError +
                              QStringLiteral("\r\n") + texts::RowsRefused.arg(1)});
@@ -339,7 +339,7 @@ private slots:
         OPEN_FIXTURE(f);
         f.fillSmall();
         QVERIFY(QDir(f.marking.path()).mkdir(QStringLiteral("09411.csv")));
-        ExportScoresToFile(*f.session, f.ui);
+        exportScoresToFile(*f.session, f.ui);
         QCOMPARE(f.ui.texts(),
                  QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileError});
         QCOMPARE(f.ui.lastFlags(), int(MbInformation));
@@ -353,7 +353,7 @@ private slots:
         OPEN_FIXTURE(f);
         f.marking.exec(QStringLiteral("insert into merge(examno,scorea1) values('OLD',1)"));
         QVERIFY(f.marking.exec(QStringLiteral("drop table periodical1")));
-        ExportScoresToFile(*f.session, f.ui);
+        exportScoresToFile(*f.session, f.ui);
         QCOMPARE(f.ui.texts(),
                  QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileError});
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));
@@ -374,8 +374,8 @@ private slots:
         OPEN_FIXTURE(f);
         f.fillSmall();
         f.marking.exec(QStringLiteral("insert into merge(examno,scorea1) values('OLD',1)"));
-        f.session->Semester = semester;
-        ExportScoresToFile(*f.session, f.ui);
+        f.session->semester = semester;
+        exportScoresToFile(*f.session, f.ui);
         QCOMPARE(f.ui.texts().size(), 1);
         QVERIFY(f.ui.lastText().contains(semester));
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));

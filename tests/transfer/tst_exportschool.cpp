@@ -132,7 +132,7 @@ private slots:
                             QLatin1String(cases[i].written) + QStringLiteral("|<null>|<null>"));
             uploads.append(sid + QLatin1Char('|') + sub + QStringLiteral("|2"));
         }
-        ExportScoresToSchool(*f.session, f.ui);
+        exportScoresToSchool(*f.session, f.ui);
         QStringList written;
         for (int i = 0; i < int(std::size(cases)); ++i)
             written.append(QLatin1String(cases[i].name) + QStringLiteral(": ") +
@@ -176,7 +176,7 @@ private slots:
                        score2, 0, 1);
         f.addRosterRow(QStringLiteral("S002"), sub, QStringLiteral("101"), QStringLiteral("02"), 85,
                        0, 1);
-        ExportScoresToSchool(*f.session, f.ui);
+        exportScoresToSchool(*f.session, f.ui);
 
         QCOMPARE(f.grades(QStringLiteral("S001"), sub), QStringLiteral("<null>|<null>|<null>"));
         QCOMPARE(f.grades(QStringLiteral("S002"), sub), QStringLiteral("85|<null>|<null>"));
@@ -212,7 +212,7 @@ private slots:
                        0, 1);
         f.addRosterRow(QStringLiteral("S004"), sub, QStringLiteral("101"), QStringLiteral("04"), 67,
                        QStringLiteral("2"), 1);
-        ExportScoresToSchool(*f.session, f.ui);
+        exportScoresToSchool(*f.session, f.ui);
 
         QCOMPARE(f.grades(QStringLiteral("S001"), sub), QStringLiteral("80|<null>|<null>"));
         QCOMPARE(f.grades(QStringLiteral("S002"), sub), QStringLiteral("<null>|70|<null>"));
@@ -246,7 +246,7 @@ private slots:
                        0, 2);
         f.addRosterRow(QStringLiteral("S005"), sub, QStringLiteral("101"), QStringLiteral("05"), 65,
                        0, QVariant());
-        ExportScoresToSchool(*f.session, f.ui);
+        exportScoresToSchool(*f.session, f.ui);
 
         QCOMPARE(f.grades(QStringLiteral("S001"), sub), QStringLiteral("<null>|<null>|<null>"));
         QCOMPARE(f.grades(QStringLiteral("S002"), sub), QStringLiteral("62|<null>|<null>"));
@@ -268,9 +268,9 @@ private slots:
     void termAndColumn()
     {
         OPEN_FIXTURE(f);
-        f.session->ExamNo = QStringLiteral("3");
-        f.session->Semester = QStringLiteral("2");
-        f.session->ExamName = QStringLiteral("定期評量三");
+        f.session->examNumber = QStringLiteral("3");
+        f.session->semester = QStringLiteral("2");
+        f.session->examName = QStringLiteral("定期評量三");
         const QString sid = QStringLiteral("S001");
         const QString sub = QStringLiteral("123456");
         f.addRecord(sid, sub, QStringLiteral("094"), QStringLiteral("2"));
@@ -280,7 +280,7 @@ private slots:
         f.addRosterRow(sid, sub, QStringLiteral("101"), QStringLiteral("01"), 88, 0, 1,
                        QStringLiteral("periodical3"));
         f.addRosterRow(sid, sub, QStringLiteral("101"), QStringLiteral("01"), 11, 0, 1);
-        ExportScoresToSchool(*f.session, f.ui);
+        exportScoresToSchool(*f.session, f.ui);
 
         QCOMPARE(f.grades(sid, sub, QStringLiteral("094"), QStringLiteral("2")),
                  QStringLiteral("<null>|<null>|88"));
@@ -303,8 +303,8 @@ private slots:
         f.addRecord(QStringLiteral("S001"), QStringLiteral("123456"));
         f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
                        QStringLiteral("01"), 70, 0, 1);
-        ExportScoresToSchool(*f.session, f.ui);
-        ExportScoresToSchool(*f.session, f.ui);
+        exportScoresToSchool(*f.session, f.ui);
+        exportScoresToSchool(*f.session, f.ui);
         QCOMPARE(f.ui.texts(),
                  (QStringList{Prefix + texts::ExportDone, Prefix + texts::ExportNothing}));
         QCOMPARE(f.ui.lastFlags(), int(MbInformation));
@@ -322,7 +322,7 @@ private slots:
         for (const char *sid : {"S001", "S002", "S003", "S004"})
             f.addRosterRow(QLatin1String(sid), QStringLiteral("123456"), QStringLiteral("101"),
                            QLatin1String(sid).right(2), 50, 0, 1);
-        ExportScoresToSchool(*f.session, f.ui);
+        exportScoresToSchool(*f.session, f.ui);
         QCOMPARE(f.uploads(),
                  (QStringList{QStringLiteral("S001|123456|2"), QStringLiteral("S002|123456|1"),
                               QStringLiteral("S003|123456|2"), QStringLiteral("S004|123456|1")}));
@@ -343,7 +343,7 @@ private slots:
         }
         QVERIFY(f.school->exec(
             QStringLiteral("alter table per_niegen rename column s1grade to s1score")));
-        ExportScoresToSchool(*f.session, f.ui);
+        exportScoresToSchool(*f.session, f.ui);
         QCOMPARE(f.uploads(),
                  (QStringList{QStringLiteral("S001|123456|1"), QStringLiteral("S002|123456|1")}));
         QCOMPARE(f.ui.texts(), QStringList{Prefix + NothingWritten});
@@ -396,7 +396,7 @@ private slots:
         f.addRosterRow(QStringLiteral("S002"), QStringLiteral("123456"), QStringLiteral("101"),
                        QStringLiteral("02"), 60, 0, 0);
         f.ui.onFirstPump = [&f, meddling] { QVERIFY(f.marking.exec(meddling)); };
-        ExportScoresToSchool(*f.session, f.ui);
+        exportScoresToSchool(*f.session, f.ui);
         QCOMPARE(f.uploads(), uploads);
         // What was read is what was sent.
         QCOMPARE(f.grades(QStringLiteral("S001"), QStringLiteral("123456")),
@@ -416,7 +416,7 @@ private slots:
         f.addRosterRow(QStringLiteral("S001"), QStringLiteral("123456"), QStringLiteral("101"),
                        QStringLiteral("01"), 50, 0, 1);
         f.ui.onFirstPump = [&f] { QVERIFY(f.marking.exec(QStringLiteral("begin immediate"))); };
-        ExportScoresToSchool(*f.session, f.ui);
+        exportScoresToSchool(*f.session, f.ui);
         QVERIFY(f.marking.exec(QStringLiteral("rollback")));
         QCOMPARE(f.uploads(), QStringList{QStringLiteral("S001|123456|1")});
         QCOMPARE(f.grades(QStringLiteral("S001"), QStringLiteral("123456")),
@@ -429,10 +429,10 @@ private slots:
     void queryFails()
     {
         OPEN_FIXTURE(f);
-        f.session->ExamNo = QStringLiteral("2");
-        f.session->ExamName = QStringLiteral("定期評量二");
+        f.session->examNumber = QStringLiteral("2");
+        f.session->examName = QStringLiteral("定期評量二");
         QVERIFY(f.marking.exec(QStringLiteral("drop table periodical2")));
-        ExportScoresToSchool(*f.session, f.ui);
+        exportScoresToSchool(*f.session, f.ui);
         QCOMPARE(f.ui.texts(),
                  QStringList{QStringLiteral("94學年第1學期定期評量二") + texts::ExportError});
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));

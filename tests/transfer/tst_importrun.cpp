@@ -73,7 +73,7 @@ void TestImportRun::progressAndWindow()
     for (int i = 0; i < 120; ++i)
         QVERIFY(addClass(*f, QString::number(100 + i), QStringLiteral("班%1").arg(i)));
 
-    ImportClasses(*f->session, f->ui);
+    importClasses(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), QStringList{msg(MbOk, texts::Classes.completion)});
     QCOMPARE(f->ui.disabledMessages, 1);
@@ -124,7 +124,7 @@ void TestImportRun::duplicateReport()
     for (int i = 0; i + 1 < classes.size(); i += 2)
         QVERIFY(addClass(*f, classes.at(i), classes.at(i + 1)));
 
-    ImportClasses(*f->session, f->ui);
+    importClasses(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), QStringList{msg(MbCritical, expected)});
     QCOMPARE(f->markingRows(AllClasses).size(), classes.size() / 2);
@@ -136,7 +136,7 @@ void TestImportRun::sourceCannotBeOpened()
     QVERIFY(f->marking.exec(QStringLiteral("insert into class values ('101','舊班','00','1')")));
     QVERIFY(f->school->exec(QStringLiteral("DROP TABLE bascls")));
 
-    ImportClasses(*f->session, f->ui);
+    importClasses(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), QStringList{msg(MbCritical, texts::Classes.failure)});
     QCOMPARE(f->ui.disabledMessages, 1);
@@ -153,7 +153,7 @@ void TestImportRun::emptySource()
     QVERIFY(f->marking.exec(QStringLiteral("insert into class values ('101','舊班','00','1')")));
     QVERIFY(addClass(*f, QStringLiteral("101"), QStringLiteral("別校"), OtherSchoolNo));
 
-    ImportClasses(*f->session, f->ui);
+    importClasses(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), QStringList{msg(MbInformation, texts::Classes.empty)});
     QVERIFY(f->markingRows(AllClasses).isEmpty());
@@ -193,7 +193,7 @@ void TestImportRun::refusedRows()
     for (int i = 0; i + 1 < classes.size(); i += 2)
         QVERIFY(addClass(*f, classes.at(i), classes.at(i + 1)));
 
-    ImportClasses(*f->session, f->ui);
+    importClasses(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), QStringList{msg(MbCritical, expected)});
     QCOMPARE(f->markingRows(AllClasses).size(), written);
@@ -218,7 +218,7 @@ void TestImportRun::halfCharacterRefused()
     QVERIFY(f->school->exec(QStringLiteral(
         "update bascls set classname = CAST(X'E4B880EDA080' AS TEXT) where classid = '102'")));
 
-    ImportClasses(*f->session, f->ui);
+    importClasses(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui),
              QStringList{msg(MbCritical,
@@ -251,7 +251,7 @@ void TestImportRun::deleteFails()
     for (int i = 0; i + 1 < classes.size(); i += 2)
         QVERIFY(addClass(*f, classes.at(i), classes.at(i + 1)));
 
-    ImportClasses(*f->session, f->ui);
+    importClasses(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui),
              QStringList{msg(MbCritical, QStringLiteral("班級資料匯入失敗, 請重新執行!"))});
@@ -271,7 +271,7 @@ void TestImportRun::deleteFailsWithoutCheck()
     QVERIFY(f->school->insert(QStringLiteral("subdat"), columns,
                               {QStringLiteral("002000"), QStringLiteral("國文"), FixtureSchoolNo}));
 
-    ImportSubjects(*f->session, f->ui);
+    importSubjects(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui),
              QStringList{msg(MbCritical, QStringLiteral("科目資料匯入失敗, 請重新執行!"))});
@@ -292,7 +292,7 @@ void TestImportRun::deleteFailsTwoPasses()
                               {QStringLiteral("科別簡碼"), QStringLiteral("科別中文名")},
                               {QStringLiteral("11"), QStringLiteral("普通科")}));
 
-    ImportDepartments(*f->session, f->ui);
+    importDepartments(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui),
              QStringList{msg(MbCritical, QStringLiteral("類組資料匯入失敗, 請重新執行!\r\n"
@@ -310,7 +310,7 @@ void TestImportRun::checkCannotBeOpened()
     QVERIFY(addClass(*f, QStringLiteral("101"), QStringLiteral("甲")));
     QVERIFY(addClass(*f, QStringLiteral("102"), QStringLiteral("乙")));
 
-    ImportClasses(*f->session, f->ui);
+    importClasses(*f->session, f->ui);
 
     // The rows cannot be checked, so none of them stays.
     QCOMPARE(messageList(f->ui),
@@ -326,7 +326,7 @@ void TestImportRun::apostrophesUnchanged()
     QVERIFY(addClass(*f, QStringLiteral("1'1"), QStringLiteral("O'Neil's 班")));
     QVERIFY(addClass(*f, QStringLiteral("102"), QStringLiteral("');drop table class")));
 
-    ImportClasses(*f->session, f->ui);
+    importClasses(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), QStringList{msg(MbOk, texts::Classes.completion)});
     QCOMPARE(f->markingRows(QStringLiteral("select class,name from class order by class")),

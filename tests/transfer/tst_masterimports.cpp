@@ -104,9 +104,9 @@ void TestMasterImports::classes()
         {FixtureSchoolNo}));
     QVERIFY(fill(*f, QStringLiteral("bascls"), columns, {s("202"), s("別校"), s("094"), s("1")},
                  {OtherSchoolNo}));
-    f->session->SchoolYear = schoolYear;
+    f->session->schoolYear = schoolYear;
 
-    ImportClasses(*f->session, f->ui);
+    importClasses(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), QStringList{msg(MbOk, texts::Classes.completion)});
     QCOMPARE(f->markingRows(QStringLiteral("select class,name,dep,yy from class order by class")),
@@ -178,7 +178,7 @@ void TestMasterImports::departments()
     if (!dropTable.isEmpty())
         QVERIFY(f->school->exec(QStringLiteral("DROP TABLE ") + dropTable));
 
-    ImportDepartments(*f->session, f->ui);
+    importDepartments(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), messages);
     QCOMPARE(f->markingRows(QStringLiteral("select class,name from dep order by class")), rows);
@@ -269,9 +269,9 @@ void TestMasterImports::students()
     QVERIFY(addStudent(
         *f, {s("S06"), s("1"), s("別校生"), s("0502"), s("0502"), Null, Null, Null, Null}, enrolled,
         OtherSchoolNo));
-    f->session->Semester = semester;
+    f->session->semester = semester;
 
-    ImportStudents(*f->session, f->ui);
+    importStudents(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), QStringList{message});
     QCOMPARE(f->markingRows(
@@ -315,7 +315,7 @@ void TestMasterImports::studentDuplicates()
                  QStringLiteral("stdno,year,name,year11,schno,del").split(QLatin1Char(',')),
                  students, {FixtureSchoolNo, s("在籍")}));
 
-    ImportStudents(*f->session, f->ui);
+    importStudents(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), messages);
     QCOMPARE(f->markingRows(QStringLiteral("select sid from name")).size(), students.size() / 4);
@@ -363,7 +363,7 @@ void TestMasterImports::subjects()
     QVERIFY(fill(*f, QStringLiteral("subdat"), {s("subno"), s("scname"), s("schno")},
                  {s("103030"), s("別校")}, {OtherSchoolNo}));
 
-    ImportSubjects(*f->session, f->ui);
+    importSubjects(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), messages);
     QCOMPARE(f->markingRows(QStringLiteral("select class,name from subject order by class")), rows);
@@ -386,7 +386,7 @@ void TestMasterImports::teachers()
     QVERIFY(fill(*f, QStringLiteral("teabas"), {s("idno"), s("name"), s("tea_level")},
                  {s("A123456789"), s(" 王老師 "), s("1"), s("E500000000"), s("O'Hara"), s("2")}));
 
-    ImportTeachers(*f->session, f->ui);
+    importTeachers(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), QStringList{msg(MbOk, texts::Teachers.completion)});
     // Six accounts of the school pass through the progress, skipped ones included.
@@ -396,9 +396,9 @@ void TestMasterImports::teachers()
         f->markingRows(QStringLiteral("select tchno,name,idno,passwd from teacher order by tchno")),
         (QStringList{
             s("ZZZZ|未設定||"),
-            s("t'07|O'Hara|") + EncodeSetting(s("E500000000")) + e + EncodeSetting(s("p'w")),
-            s("t01|王老師|") + EncodeSetting(s("A123456789")) + e + EncodeSetting(s("pw1")),
-            s("t02||") + EncodeSetting(s("B200000000")) + e}));
+            s("t'07|O'Hara|") + encodeSetting(s("E500000000")) + e + encodeSetting(s("p'w")),
+            s("t01|王老師|") + encodeSetting(s("A123456789")) + e + encodeSetting(s("pw1")),
+            s("t02||") + encodeSetting(s("B200000000")) + e}));
     QCOMPARE(f->marking.rows(QStringLiteral("select count(*) from teacher where "
                                             "idno='A123456789' or passwd='pw1'")),
              (QVector<QStringList>{{s("0")}}));
@@ -445,7 +445,7 @@ void TestMasterImports::teacherCases()
                  accounts, {s(""), FixtureSchoolNo}));
     QVERIFY(fill(*f, QStringLiteral("teabas"), {s("idno"), s("name")}, names));
 
-    ImportTeachers(*f->session, f->ui);
+    importTeachers(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), messages);
     QCOMPARE(f->markingRows(QStringLiteral("select tchno,name from teacher order by tchno,rowid")),
@@ -501,9 +501,9 @@ void TestMasterImports::courses()
                   s("000601"),   s("107"), FixtureSchoolNo, s("095"), s("2")}));
     QVERIFY(fill(*f, QStringLiteral("teasub"), {s("classid"), s("sesem"), s("subjid"), s("idno")},
                  assignments));
-    f->session->SchoolYear = s("95");
+    f->session->schoolYear = s("95");
 
-    ImportCourses(*f->session, f->ui);
+    importCourses(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), messages);
     const QStringList written = f->markingRows(

@@ -77,7 +77,7 @@ private slots:
         OPEN_IMPORT_FIXTURE(f);
         QVERIFY(addRefusedClasses(*f, refused));
 
-        ImportClasses(*f->session, f->ui);
+        importClasses(*f->session, f->ui);
 
         QCOMPARE(f->ui.messages.size(), 1);
         QCOMPARE(f->ui.lastFlags(), int(MbCritical));
@@ -142,7 +142,7 @@ private slots:
         QVERIFY(errors.open(QIODevice::WriteOnly));
         {
             batch::ConsoleUi console(output, errors, false);
-            ImportClasses(*f->session, console);
+            importClasses(*f->session, console);
         }
         const QStringList printed = QString::fromUtf8(output.data()).split(QLatin1Char('\n'));
         QCOMPARE(printed.value(0), QStringLiteral("寫入失敗的資料 (共 25 筆):"));
@@ -177,7 +177,7 @@ private slots:
                                       {QStringLiteral("idno"), QStringLiteral("name")},
                                       {QStringLiteral("A1"), QStringLiteral("王老師")}));
 
-        ImportCourses(*f->session, f->ui);
+        importCourses(*f->session, f->ui);
 
         QCOMPARE(messageList(f->ui),
                  QStringList{msg(MbOk, QStringLiteral("考試科目資料匯入完成!"))});
@@ -215,7 +215,7 @@ private slots:
             {QStringLiteral("subno"), QStringLiteral("scname"), QStringLiteral("schno")},
             {code, QStringLiteral("學校的"), FixtureSchoolNo}));
 
-        ImportSubjects(*f->session, f->ui);
+        importSubjects(*f->session, f->ui);
 
         QCOMPARE(messageList(f->ui), messages);
         if (messages.first().startsWith(QString::number(MbCritical))) {

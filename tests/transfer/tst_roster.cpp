@@ -106,7 +106,7 @@ struct Fixture
     void run(int answer)
     {
         ui.answers = {answer};
-        ImportRosterFromSettings(*session, ui);
+        importRosterFromSettings(*session, ui);
     }
 };
 
@@ -469,7 +469,7 @@ private slots:
     {
         OPEN_FIXTURE(f);
         f.fillStandard();
-        f.session->DedicatedOperator = 1;
+        f.session->dedicatedOperator = 1;
         f.run(IdYes);
         QCOMPARE(f.roster(QStringLiteral("select distinct tchno from periodical1")),
                  QStringList{QStringLiteral("ZZZZ")});
@@ -521,9 +521,9 @@ private slots:
     {
         OPEN_FIXTURE(f);
         f.fillStandard();
-        f.session->ExamNo = QStringLiteral("2");
-        f.session->Semester = QStringLiteral("2");
-        f.session->ExamName = QStringLiteral("定期評量二");
+        f.session->examNumber = QStringLiteral("2");
+        f.session->semester = QStringLiteral("2");
+        f.session->examName = QStringLiteral("定期評量二");
         f.run(IdYes);
         // Assessment 2 covers only grade 2's 234567, whatever the semester of the row.
         QCOMPARE(f.roster(QStringLiteral("select sid,sub from periodical2")),

@@ -57,63 +57,63 @@ void TestUserTexts::outcomes_data()
             list.append(QString::fromUtf8(text));
         QTest::newRow(name) << transfer << source << list << flags;
     };
-    add("departments failed", ImportDepartments, Source::Broken, {"類組資料匯入失敗, 請重新執行!"},
+    add("departments failed", importDepartments, Source::Broken, {"類組資料匯入失敗, 請重新執行!"},
         MbCritical);
-    add("departments empty", ImportDepartments, Source::Empty,
+    add("departments empty", importDepartments, Source::Empty,
         {"沒有可供匯入的類組資料!", "沒有可供匯入的科別資料!"}, MbInformation);
-    add("departments done", ImportDepartments, Source::Filled,
+    add("departments done", importDepartments, Source::Filled,
         {"類組資料匯入完成!", "科別資料匯入完成!"}, MbOk);
-    add("classes failed", ImportClasses, Source::Broken, {"班級資料匯入失敗, 請重新執行!"},
+    add("classes failed", importClasses, Source::Broken, {"班級資料匯入失敗, 請重新執行!"},
         MbCritical);
-    add("classes empty", ImportClasses, Source::Empty, {"沒有可供匯入的班級資料!"}, MbInformation);
-    add("classes done", ImportClasses, Source::Filled, {"班級資料匯入完成!"}, MbOk);
-    add("students failed", ImportStudents, Source::Broken, {"學生資料匯入失敗, 請重新執行!"},
+    add("classes empty", importClasses, Source::Empty, {"沒有可供匯入的班級資料!"}, MbInformation);
+    add("classes done", importClasses, Source::Filled, {"班級資料匯入完成!"}, MbOk);
+    add("students failed", importStudents, Source::Broken, {"學生資料匯入失敗, 請重新執行!"},
         MbCritical);
-    add("students empty", ImportStudents, Source::Empty, {"沒有可供匯入的學生資料!"},
+    add("students empty", importStudents, Source::Empty, {"沒有可供匯入的學生資料!"},
         MbInformation);
-    add("students done", ImportStudents, Source::Filled, {"學生資料匯入完成!"}, MbOk);
-    add("subjects failed", ImportSubjects, Source::Broken, {"科目資料匯入失敗, 請重新執行!"},
+    add("students done", importStudents, Source::Filled, {"學生資料匯入完成!"}, MbOk);
+    add("subjects failed", importSubjects, Source::Broken, {"科目資料匯入失敗, 請重新執行!"},
         MbCritical);
-    add("subjects empty", ImportSubjects, Source::Empty, {"沒有可供匯入的科目資料!"},
+    add("subjects empty", importSubjects, Source::Empty, {"沒有可供匯入的科目資料!"},
         MbInformation);
-    add("subjects done", ImportSubjects, Source::Filled, {"科目資料匯入完成!"}, MbOk);
-    add("teachers failed", ImportTeachers, Source::Broken, {"教師資料匯入失敗, 請重新執行!"},
+    add("subjects done", importSubjects, Source::Filled, {"科目資料匯入完成!"}, MbOk);
+    add("teachers failed", importTeachers, Source::Broken, {"教師資料匯入失敗, 請重新執行!"},
         MbCritical);
-    add("teachers empty", ImportTeachers, Source::Empty, {"沒有可供匯入的教師資料!"},
+    add("teachers empty", importTeachers, Source::Empty, {"沒有可供匯入的教師資料!"},
         MbInformation);
-    add("teachers done", ImportTeachers, Source::Filled, {"教師資料匯入完成!"}, MbOk);
-    add("courses failed", ImportCourses, Source::Broken, {"考試科目資料匯入失敗, 請重新執行!"},
+    add("teachers done", importTeachers, Source::Filled, {"教師資料匯入完成!"}, MbOk);
+    add("courses failed", importCourses, Source::Broken, {"考試科目資料匯入失敗, 請重新執行!"},
         MbCritical);
-    add("courses empty", ImportCourses, Source::Empty, {"沒有可供匯入的考試科目資料!"},
+    add("courses empty", importCourses, Source::Empty, {"沒有可供匯入的考試科目資料!"},
         MbInformation);
-    add("courses done", ImportCourses, Source::Filled, {"考試科目資料匯入完成!"}, MbOk);
+    add("courses done", importCourses, Source::Filled, {"考試科目資料匯入完成!"}, MbOk);
 
     // The roster import asks first; the rows answer "yes" (rebuild).
-    add("roster failed", ImportRosterFromSettings, Source::Broken,
+    add("roster failed", importRosterFromSettings, Source::Broken,
         {"選擇[是]清除所有資料重新轉入, 選擇[否]更新資料, 選擇[取消]離開",
          "94學年第1學期定期評量一考試科目資料匯入失敗, 請重新執行!"},
         MbCritical);
-    add("roster empty", ImportRosterFromSettings, Source::Empty,
+    add("roster empty", importRosterFromSettings, Source::Empty,
         {"選擇[是]清除所有資料重新轉入, 選擇[否]更新資料, 選擇[取消]離開",
          "94學年第1學期定期評量一沒有可供匯入的考試科目資料!"},
         MbInformation);
-    add("roster done", ImportRosterFromSettings, Source::Filled,
+    add("roster done", importRosterFromSettings, Source::Filled,
         {"選擇[是]清除所有資料重新轉入, 選擇[否]更新資料, 選擇[取消]離開",
          "94學年第1學期定期評量一考試科目資料匯入完成!"},
         MbOk);
 
     // The export that failed having changed nothing shows the information icon: nothing is lost.
-    add("export failed", ExportScoresToSchool, Source::Broken,
+    add("export failed", exportScoresToSchool, Source::Broken,
         {"94學年第1學期定期評量一考試科目成績資料匯出錯誤!\r\n"
          "校務行政資料庫的成績沒有任何變更, 所有成績仍待匯出!"},
         MbInformation);
-    add("export empty", ExportScoresToSchool, Source::Empty,
+    add("export empty", exportScoresToSchool, Source::Empty,
         {"94學年第1學期定期評量一沒有可供匯出的成績資料!"}, MbInformation);
-    add("export done", ExportScoresToSchool, Source::Filled,
+    add("export done", exportScoresToSchool, Source::Filled,
         {"94學年第1學期定期評量一考試科目成績資料匯出完成!"}, MbOk);
-    add("file empty", ExportScoresToFile, Source::Empty,
+    add("file empty", exportScoresToFile, Source::Empty,
         {"94學年第1學期定期評量一沒有可供匯出檔案的成績資料!"}, MbInformation);
-    add("file done", ExportScoresToFile, Source::Filled,
+    add("file done", exportScoresToFile, Source::Filled,
         {"94學年第1學期定期評量一考試科目成績資料匯出檔案完成!\r\n檔案%1/09411.csv"}, MbOk);
 }
 
@@ -149,8 +149,8 @@ void TestUserTexts::outcomes()
         RecordingUi setUp;
         setUp.answers = {IdYes};
         for (const Transfer step :
-             {ImportDepartments, ImportClasses, ImportStudents, ImportSubjects, ImportTeachers,
-              ImportCourses, ImportRosterFromSettings})
+             {importDepartments, importClasses, importStudents, importSubjects, importTeachers,
+              importCourses, importRosterFromSettings})
             step(*f.session, setUp);
         QVERIFY(f.marking.exec(QStringLiteral("update periodical1 set score2=80, upload=1")));
         QVERIFY(f.marking.rows(QStringLiteral("select count(*) from periodical1")) !=

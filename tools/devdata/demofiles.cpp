@@ -177,16 +177,16 @@ bool createDemoFolder(const QString &folder, const DemoFolderOptions &options, Q
         return false;
 
     Settings settings;
-    settings.ServerName = options.dataSource;
-    settings.DatabaseName = school; // the SQLite3 ODBC driver opens the file named as catalog
-    settings.DbUser = QStringLiteral("demo");
-    settings.DbPassword = QString();
-    settings.AdminPassword = QStringLiteral("5209");
-    settings.SchoolYear = options.term.schoolYear;
-    settings.Semester = options.term.semester;
-    settings.ExamNo = QStringLiteral("1");
-    settings.ExamName = QStringLiteral("定期評量一");
-    settings.DedicatedOperator = 0;
+    settings.dataSourceName = options.dataSource;
+    settings.databaseName = school; // the SQLite3 ODBC driver opens the file named as catalog
+    settings.databaseUser = QStringLiteral("demo");
+    settings.databasePassword = QString();
+    settings.adminPassword = QStringLiteral("5209");
+    settings.schoolYear = options.term.schoolYear;
+    settings.semester = options.term.semester;
+    settings.examNumber = QStringLiteral("1");
+    settings.examName = QStringLiteral("定期評量一");
+    settings.dedicatedOperator = 0;
     if (!saveSettingsFile(demoSettingsFile(root), settings, error))
         return false;
     return writeOdbcIni(demoOdbcIniFile(root), options.dataSource, school, error);

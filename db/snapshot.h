@@ -13,23 +13,23 @@
 
 namespace exam {
 
-class Recordset
+class Snapshot
 {
 public:
-    Recordset() = default;
-    Recordset(QStringList columns, QVector<QVector<QVariant>> rows);
+    Snapshot() = default;
+    Snapshot(QStringList columns, QVector<QVector<QVariant>> rows);
 
-    int RecordCount() const { return int(m_rows.size()); }
+    int size() const { return int(m_rows.size()); }
     const QStringList &columns() const { return m_columns; }
     int columnIndex(const QString &name) const; // case-insensitive; -1 when missing
 
-    void MoveFirst() { m_pos = 0; }
-    void MoveNext()
+    void toFirst() { m_pos = 0; }
+    void next()
     {
-        if (m_pos < RecordCount())
+        if (m_pos < size())
             ++m_pos;
     }
-    bool atEnd() const { return m_pos >= RecordCount(); } // the EOF test
+    bool atEnd() const { return m_pos >= size(); } // the EOF test
     int position() const { return m_pos; }
 
     // Value of a column in the current row; a Null value is a null QVariant.
@@ -41,7 +41,7 @@ public:
 
     // Forward search from the current row for the first row whose column equals `value` (text
     // compared exactly). Moves to it and returns true, or moves past the end and returns false.
-    bool Find(const QString &column, const QString &value);
+    bool findNext(const QString &column, const QString &value);
 
 private:
     QStringList m_columns;
@@ -56,7 +56,7 @@ private:
 // `error`, when given, then receives the driver's message. A failure that the driver reports as
 // transient (busy, locked) is retried up to 10 times, at once, except on Qt's SQLite driver,
 // which has already waited the connection's busy time.
-std::optional<Recordset> OpenRecordset(QSqlDatabase db, const QString &sql,
-                                       const QVariantList &params = {}, QString *error = nullptr);
+std::optional<Snapshot> openSnapshot(QSqlDatabase db, const QString &sql,
+                                     const QVariantList &params = {}, QString *error = nullptr);
 
 } // namespace exam

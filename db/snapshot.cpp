@@ -1,4 +1,4 @@
-#include "db/recordset.h"
+#include "db/snapshot.h"
 
 #include "db/odbcreader.h"
 #include "db/timelimit.h"
@@ -28,12 +28,12 @@ bool isTransient(const QSqlError &error)
 
 } // namespace
 
-Recordset::Recordset(QStringList columns, QVector<QVector<QVariant>> rows)
+Snapshot::Snapshot(QStringList columns, QVector<QVector<QVariant>> rows)
     : m_columns(std::move(columns)), m_rows(std::move(rows))
 {
 }
 
-int Recordset::columnIndex(const QString &name) const
+int Snapshot::columnIndex(const QString &name) const
 {
     // Called for every value a transfer reads: the exact spelling first, as nearly every caller
     // writes it, before the slower comparison that ignores case.
@@ -48,36 +48,36 @@ int Recordset::columnIndex(const QString &name) const
     return -1;
 }
 
-QVariant Recordset::value(int row, int column) const
+QVariant Snapshot::value(int row, int column) const
 {
-    if (row < 0 || row >= RecordCount() || column < 0 || column >= m_columns.size())
+    if (row < 0 || row >= size() || column < 0 || column >= m_columns.size())
         return {};
     return m_rows.at(row).at(column);
 }
 
-QVariant Recordset::value(const QString &column) const
+QVariant Snapshot::value(const QString &column) const
 {
     return value(m_pos, columnIndex(column));
 }
 
-QString Recordset::text(const QString &column) const
+QString Snapshot::text(const QString &column) const
 {
     const QVariant v = value(column);
     return v.isNull() ? QStringLiteral("") : v.toString();
 }
 
-bool Recordset::Find(const QString &column, const QString &value)
+bool Snapshot::findNext(const QString &column, const QString &value)
 {
     const int col = columnIndex(column);
-    if (col < 0 || m_pos >= RecordCount()) {
-        m_pos = RecordCount();
+    if (col < 0 || m_pos >= size()) {
+        m_pos = size();
         return false;
     }
     auto it = m_index.find(col);
     if (it == m_index.end()) {
         QHash<QString, QVector<int>> index;
-        index.reserve(RecordCount());
-        for (int row = 0; row < RecordCount(); ++row) {
+        index.reserve(size());
+        for (int row = 0; row < size(); ++row) {
             const QVariant &v = m_rows.at(row).at(col);
             index[v.isNull() ? QStringLiteral("") : v.toString()].append(row);
         }
@@ -92,21 +92,21 @@ bool Recordset::Find(const QString &column, const QString &value)
             return true;
         }
     }
-    m_pos = RecordCount();
+    m_pos = size();
     return false;
 }
 
-std::optional<Recordset> OpenRecordset(QSqlDatabase db, const QString &sql,
-                                       const QVariantList &params, QString *error)
+std::optional<Snapshot> openSnapshot(QSqlDatabase db, const QString &sql,
+                                     const QVariantList &params, QString *error)
 {
     const std::shared_ptr<WatchedConnection> watched = watchedConnection(db);
-    auto lost = [&]() -> std::optional<Recordset> {
+    auto lost = [&]() -> std::optional<Snapshot> {
         if (error)
             *error = watched->lostText();
         return std::nullopt;
     };
     if (std::optional<OdbcRows> read = readOdbcRows(db, sql, params))
-        return Recordset(std::move(read->columns), std::move(read->rows));
+        return Snapshot(std::move(read->columns), std::move(read->rows));
     const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
     for (int attempt = 0;; ++attempt) {
         // A lost connection is not asked again.
@@ -143,7 +143,7 @@ std::optional<Recordset> OpenRecordset(QSqlDatabase db, const QString &sql,
             if (watch.lost())
                 return lost();
             if (!query.lastError().isValid() || query.lastError().type() == QSqlError::NoError)
-                return Recordset(std::move(columns), std::move(rows));
+                return Snapshot(std::move(columns), std::move(rows));
         }
         if (watch.lost())
             return lost();

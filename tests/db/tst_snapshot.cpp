@@ -1,4 +1,4 @@
-#include "db/recordset.h"
+#include "db/snapshot.h"
 #include "db/sourcetext.h"
 #include "db/statement.h"
 #include "tests/support/testsupport.h"
@@ -9,7 +9,7 @@ using namespace exam;
 using namespace exam::test;
 
 // Snapshots and bound statements through both ODBC drivers.
-class TestRecordset : public QObject
+class TestSnapshot : public QObject
 {
     Q_OBJECT
 private slots:
@@ -31,7 +31,7 @@ private:
     std::unique_ptr<SchoolDb> makeSchool();
 };
 
-std::unique_ptr<SchoolDb> TestRecordset::makeSchool()
+std::unique_ptr<SchoolDb> TestSnapshot::makeSchool()
 {
     QFETCH(QString, school);
     QString whyNot;
@@ -41,46 +41,53 @@ std::unique_ptr<SchoolDb> TestRecordset::makeSchool()
     return db;
 }
 
-void TestRecordset::snapshot()
+void TestSnapshot::snapshot()
 {
     auto school = makeSchool();
     QVERIFY(school);
-    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {QStringLiteral("0001")}));
-    const QStringList cols{QStringLiteral("subno"), QStringLiteral("scname"), QStringLiteral("schno")};
-    QVERIFY(school->insert(QStringLiteral("subdat"), cols, {QStringLiteral("A01"), QStringLiteral("國文"), QStringLiteral("1")}));
-    QVERIFY(school->insert(QStringLiteral("subdat"), cols, {QStringLiteral("A02"), QVariant(), QStringLiteral("1")}));
-    QVERIFY(school->insert(QStringLiteral("subdat"), cols, {QStringLiteral("A03"), QStringLiteral(""), QStringLiteral("1")}));
+    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},
+                           {QStringLiteral("0001")}));
+    const QStringList cols{QStringLiteral("subno"), QStringLiteral("scname"),
+                           QStringLiteral("schno")};
+    QVERIFY(school->insert(QStringLiteral("subdat"), cols,
+                           {QStringLiteral("A01"), QStringLiteral("國文"), QStringLiteral("1")}));
+    QVERIFY(school->insert(QStringLiteral("subdat"), cols,
+                           {QStringLiteral("A02"), QVariant(), QStringLiteral("1")}));
+    QVERIFY(school->insert(QStringLiteral("subdat"), cols,
+                           {QStringLiteral("A03"), QStringLiteral(""), QStringLiteral("1")}));
     MarkingFolder marking;
     auto session = openSession(*school, marking);
     QVERIFY(session);
-    QCOMPARE(session->SchoolNo, QStringLiteral("0001"));
+    QCOMPARE(session->schoolNumber, QStringLiteral("0001"));
 
-    auto rs = OpenRecordset(session->SchoolConnection(),
-                            QStringLiteral("select subno, scname from subdat where schno=? order by subno"),
-                            {QStringLiteral("1")});
+    auto rs = openSnapshot(
+        session->schoolConnection(),
+        QStringLiteral("select subno, scname from subdat where schno=? order by subno"),
+        {QStringLiteral("1")});
     QVERIFY(rs);
-    QCOMPARE(rs->RecordCount(), 3); // exact before the first row is read
+    QCOMPARE(rs->size(), 3); // exact before the first row is read
     QCOMPARE(rs->text(QStringLiteral("SCNAME")), QStringLiteral("國文"));
-    rs->MoveNext();
+    rs->next();
     QVERIFY(rs->isNull(QStringLiteral("scname")));
     QCOMPARE(rs->text(QStringLiteral("scname")), QStringLiteral(""));
-    rs->MoveNext();
+    rs->next();
     QVERIFY(!rs->isNull(QStringLiteral("scname")));
     QCOMPARE(rs->text(QStringLiteral("scname")), QStringLiteral(""));
-    rs->MoveNext();
+    rs->next();
     QVERIFY(rs->atEnd());
-    rs->MoveFirst();
-    QVERIFY(rs->Find(QStringLiteral("subno"), QStringLiteral("A03")));
+    rs->toFirst();
+    QVERIFY(rs->findNext(QStringLiteral("subno"), QStringLiteral("A03")));
     QCOMPARE(rs->position(), 2);
-    QVERIFY(!rs->Find(QStringLiteral("subno"), QStringLiteral("A01"))); // forward only
+    QVERIFY(!rs->findNext(QStringLiteral("subno"), QStringLiteral("A01"))); // forward only
     QVERIFY(rs->atEnd());
 }
 
-void TestRecordset::roundTrip()
+void TestSnapshot::roundTrip()
 {
     auto school = makeSchool();
     QVERIFY(school);
-    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {QStringLiteral("0001")}));
+    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},
+                           {QStringLiteral("0001")}));
     MarkingFolder marking;
     auto session = openSession(*school, marking);
     QVERIFY(session);
@@ -88,90 +95,95 @@ void TestRecordset::roundTrip()
     const QStringList names{QStringLiteral("王&#22531;明"), QStringLiteral("O'Brien 歐"),
                             QStringLiteral("'); delete from student; --"),
                             QStringLiteral("back\\slash \"q\""), QStringLiteral("碁銹€")};
-    Statement insert(session->SchoolConnection(),
+    Statement insert(session->schoolConnection(),
                      QStringLiteral("insert into student(stdno, name, year11) values (?, ?, ?)"));
     QVERIFY2(insert.isPrepared(), qPrintable(insert.lastError()));
     for (int i = 0; i < names.size(); ++i)
-        QVERIFY2(insert.exec({QString::number(i), names.at(i), QVariant()}), qPrintable(insert.lastError()));
+        QVERIFY2(insert.exec({QString::number(i), names.at(i), QVariant()}),
+                 qPrintable(insert.lastError()));
     // A null QString means the empty text, never NULL.
     QVERIFY(insert.exec({QStringLiteral("9"), QString(), QVariant()}));
 
-    auto rs = OpenRecordset(session->SchoolConnection(),
-                            QStringLiteral("select stdno, name, year11 from student order by stdno"));
+    auto rs =
+        openSnapshot(session->schoolConnection(),
+                     QStringLiteral("select stdno, name, year11 from student order by stdno"));
     QVERIFY(rs);
-    QCOMPARE(rs->RecordCount(), names.size() + 1);
+    QCOMPARE(rs->size(), names.size() + 1);
     for (const QString &name : names) {
         QCOMPARE(rs->text(QStringLiteral("name")), name);
         QVERIFY(rs->isNull(QStringLiteral("year11")));
-        rs->MoveNext();
+        rs->next();
     }
     QVERIFY(!rs->isNull(QStringLiteral("name")));
     QCOMPARE(rs->text(QStringLiteral("name")), QStringLiteral(""));
 
     // Found by a bound value holding quotes, on the server's side.
-    auto found = OpenRecordset(session->SchoolConnection(),
-                               QStringLiteral("select stdno from student where name=?"),
-                               {names.at(2)});
+    auto found =
+        openSnapshot(session->schoolConnection(),
+                     QStringLiteral("select stdno from student where name=?"), {names.at(2)});
     QVERIFY(found);
-    QCOMPARE(found->RecordCount(), 1);
+    QCOMPARE(found->size(), 1);
     QCOMPARE(found->text(QStringLiteral("stdno")), QStringLiteral("2"));
 }
 
-void TestRecordset::nonAsciiColumnNames()
+void TestSnapshot::nonAsciiColumnNames()
 {
     auto school = makeSchool();
     QVERIFY(school);
-    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {QStringLiteral("0001")}));
-    QVERIFY(school->insert(QStringLiteral("z_ugroup"), {QStringLiteral("類組碼"), QStringLiteral("類組名稱")},
+    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},
+                           {QStringLiteral("0001")}));
+    QVERIFY(school->insert(QStringLiteral("z_ugroup"),
+                           {QStringLiteral("類組碼"), QStringLiteral("類組名稱")},
                            {QStringLiteral("3"), QStringLiteral("自然組")}));
     MarkingFolder marking;
     auto session = openSession(*school, marking);
     QVERIFY(session);
-    auto rs = OpenRecordset(session->SchoolConnection(), QStringLiteral("SELECT * From z_ugroup"));
+    auto rs = openSnapshot(session->schoolConnection(), QStringLiteral("SELECT * From z_ugroup"));
     QVERIFY(rs);
     QCOMPARE(rs->columns(), QStringList({QStringLiteral("類組碼"), QStringLiteral("類組名稱")}));
     QCOMPARE(rs->text(QStringLiteral("類組名稱")), QStringLiteral("自然組"));
 }
 
-void TestRecordset::failedQueryGivesNothing()
+void TestSnapshot::failedQueryGivesNothing()
 {
     auto school = makeSchool();
     QVERIFY(school);
-    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {QStringLiteral("0001")}));
+    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},
+                           {QStringLiteral("0001")}));
     MarkingFolder marking;
     auto session = openSession(*school, marking);
     QVERIFY(session);
     QString error;
-    auto rs = OpenRecordset(session->SchoolConnection(), QStringLiteral("select * from no_such_table"),
-                            {}, &error);
+    auto rs = openSnapshot(session->schoolConnection(),
+                           QStringLiteral("select * from no_such_table"), {}, &error);
     QVERIFY(!rs);
     QVERIFY(!error.isEmpty());
     // The connection stays usable.
-    QVERIFY(OpenRecordset(session->SchoolConnection(), QStringLiteral("select * from basbas")));
+    QVERIFY(openSnapshot(session->schoolConnection(), QStringLiteral("select * from basbas")));
 }
 
-void TestRecordset::findKeepsRowOrder()
+void TestSnapshot::findKeepsRowOrder()
 {
     QVector<QVector<QVariant>> rows;
     for (const char *key : {"b", "a", "b", "c", "b"})
         rows.append({QString::fromLatin1(key), rows.size()});
-    Recordset rs({QStringLiteral("key1"), QStringLiteral("n")}, rows);
-    QVERIFY(rs.Find(QStringLiteral("key1"), QStringLiteral("b")));
+    Snapshot rs({QStringLiteral("key1"), QStringLiteral("n")}, rows);
+    QVERIFY(rs.findNext(QStringLiteral("key1"), QStringLiteral("b")));
     QCOMPARE(rs.value(QStringLiteral("n")).toInt(), 0);
-    rs.MoveNext();
-    QVERIFY(rs.Find(QStringLiteral("key1"), QStringLiteral("b")));
+    rs.next();
+    QVERIFY(rs.findNext(QStringLiteral("key1"), QStringLiteral("b")));
     QCOMPARE(rs.value(QStringLiteral("n")).toInt(), 2);
-    QVERIFY(rs.Find(QStringLiteral("key1"), QStringLiteral("b"))); // the current row matches
+    QVERIFY(rs.findNext(QStringLiteral("key1"), QStringLiteral("b"))); // the current row matches
     QCOMPARE(rs.position(), 2);
-    rs.MoveFirst();
-    QVERIFY(rs.Find(QStringLiteral("KEY1"), QStringLiteral("c")));
+    rs.toFirst();
+    QVERIFY(rs.findNext(QStringLiteral("KEY1"), QStringLiteral("c")));
     QCOMPARE(rs.position(), 3);
-    QVERIFY(!rs.Find(QStringLiteral("key1"), QStringLiteral("B"))); // exact text
-    QVERIFY(!rs.Find(QStringLiteral("missing"), QStringLiteral("b")));
+    QVERIFY(!rs.findNext(QStringLiteral("key1"), QStringLiteral("B"))); // exact text
+    QVERIFY(!rs.findNext(QStringLiteral("missing"), QStringLiteral("b")));
     QVERIFY(rs.atEnd());
 }
 
-void TestRecordset::findOnLargeSnapshot()
+void TestSnapshot::findOnLargeSnapshot()
 {
     // One search per row over a large snapshot must not rescan from the first row each time;
     // 200,000 searches finish at once with the index (a scan would take minutes).
@@ -180,15 +192,15 @@ void TestRecordset::findOnLargeSnapshot()
     rows.reserve(n);
     for (int i = 0; i < n; ++i)
         rows.append({QString::number(i)});
-    Recordset rs({QStringLiteral("key1")}, rows);
+    Snapshot rs({QStringLiteral("key1")}, rows);
     for (int i = n - 1; i >= 0; --i) {
-        rs.MoveFirst();
-        QVERIFY(rs.Find(QStringLiteral("key1"), QString::number(i)));
+        rs.toFirst();
+        QVERIFY(rs.findNext(QStringLiteral("key1"), QString::number(i)));
         QCOMPARE(rs.position(), i);
     }
 }
 
-void TestRecordset::transactionRollsBack()
+void TestSnapshot::transactionRollsBack()
 {
     MarkingFolder marking;
     QVERIFY(marking.isValid());
@@ -198,28 +210,31 @@ void TestRecordset::transactionRollsBack()
         QVERIFY(execute(marking.db(), QStringLiteral("insert into class(class) values (?)"),
                         {QStringLiteral("101")}));
     } // not committed
-    QCOMPARE(marking.rows(QStringLiteral("select count(*) from class")).at(0).at(0), QStringLiteral("0"));
+    QCOMPARE(marking.rows(QStringLiteral("select count(*) from class")).at(0).at(0),
+             QStringLiteral("0"));
     {
         Transaction t(marking.db());
         QVERIFY(execute(marking.db(), QStringLiteral("insert into class(class) values (?)"),
                         {QStringLiteral("101")}));
         QVERIFY(t.commit());
     }
-    QCOMPARE(marking.rows(QStringLiteral("select count(*) from class")).at(0).at(0), QStringLiteral("1"));
+    QCOMPARE(marking.rows(QStringLiteral("select count(*) from class")).at(0).at(0),
+             QStringLiteral("1"));
     QString error;
     QVERIFY(!execute(marking.db(), QStringLiteral("insert into class(class) values (?)"),
                      {QStringLiteral("1011")}, &error)); // wider than the column
     QVERIFY(!error.isEmpty());
 }
 
-void TestRecordset::sourceTexts_data()
+void TestSnapshot::sourceTexts_data()
 {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("problem");
     QTest::newRow("plain") << QVariant(QStringLiteral("00123")) << QString();
     QTest::newRow("null") << QVariant() << QString();
     QTest::newRow("number") << QVariant(12.5) << QString();
-    QTest::newRow("chinese and a pair") << QVariant(QStringLiteral("王小明\U0002000B")) << QString();
+    QTest::newRow("chinese and a pair")
+        << QVariant(QStringLiteral("王小明\U0002000B")) << QString();
     QTest::newRow("nul inside") << QVariant(QStringLiteral("001") + QChar(0) + QStringLiteral("23"))
                                 << QStringLiteral("含有 NUL 字元 (第 4 個字)");
     QTest::newRow("nul at the end") << QVariant(QStringLiteral("001") + QChar(0))
@@ -230,20 +245,22 @@ void TestRecordset::sourceTexts_data()
     QTest::newRow("lone low surrogate at the start")
         << QVariant(QString(QChar(0xDC00)) + QStringLiteral("a"))
         << QStringLiteral("含有不成對的 UTF-16 代理字元 (第 1 個字)");
-    QTest::newRow("high surrogate at the end") << QVariant(QStringLiteral("a") + QChar(0xDBFF))
-                                               << QStringLiteral("含有不成對的 UTF-16 代理字元 (第 2 個字)");
+    QTest::newRow("high surrogate at the end")
+        << QVariant(QStringLiteral("a") + QChar(0xDBFF))
+        << QStringLiteral("含有不成對的 UTF-16 代理字元 (第 2 個字)");
 }
 
 // A source text that would be stored altered or cut short is recognised, and its row named by
 // the column.
-void TestRecordset::sourceTexts()
+void TestSnapshot::sourceTexts()
 {
     QFETCH(QVariant, value);
     QFETCH(QString, problem);
     QCOMPARE(sourceTextProblem(value), problem);
-    Recordset rows({QStringLiteral("stdno")}, {{value}});
-    QCOMPARE(sourceRowProblem(rows), problem.isEmpty() ? problem : QStringLiteral("stdno ") + problem);
+    Snapshot rows({QStringLiteral("stdno")}, {{value}});
+    QCOMPARE(sourceRowProblem(rows),
+             problem.isEmpty() ? problem : QStringLiteral("stdno ") + problem);
 }
 
-QTEST_GUILESS_MAIN(TestRecordset)
-#include "tst_recordset.moc"
+QTEST_GUILESS_MAIN(TestSnapshot)
+#include "tst_snapshot.moc"
