@@ -56,9 +56,9 @@ ReadyRow readyRow(QString examno, QString sub, const QString &abs, QVariant scor
 
 // The ready rows of the roster in the export's order; nothing when they cannot be read. On SQLite
 // they are read straight into the rows, without a snapshot of every value first.
-std::optional<QVector<ReadyRow>> readReadyRows(QSqlDatabase exam, const QString &rosterTable)
+std::optional<QVector<ReadyRow>> readReadyRows(QSqlDatabase exam, const Assessment &assessment)
 {
-    const QString sql = QStringLiteral("select sid,score2,abs,sub from ") + rosterTable +
+    const QString sql = QStringLiteral("select sid,score2,abs,sub from ") + assessment.rosterTable +
                         QStringLiteral(" where upload>0 order by sub,class,seat");
     QVector<ReadyRow> rows;
     if (auto cursor = SqliteCursor::open(exam, sql)) {
@@ -301,7 +301,7 @@ void exportScoresToFile(Session &session, TransferUi &ui)
     TransferRun run(ui);
     const QString prefix = session.termPrefix();
     const QSqlDatabase exam = session.markingConnection();
-    const auto source = readReadyRows(exam, assessment->rosterTable);
+    const auto source = readReadyRows(exam, *assessment);
     if (!source) {
         run.message(prefix + texts::FileError, MbCritical);
         return;
