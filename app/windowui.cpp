@@ -13,8 +13,9 @@ namespace exam::gui {
 
 namespace {
 
-// About one screen refresh: more often only costs time in a 40,000-row run.
-constexpr qint64 RepaintIntervalMs = 15;
+// Twenty times a second moves the counter and bar smoothly to the eye; more often only costs
+// time in a 40,000-row run (each repaint lays out and paints the whole window).
+constexpr qint64 RepaintIntervalMs = 50;
 
 int clampToInt(qint64 value)
 {

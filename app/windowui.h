@@ -1,6 +1,6 @@
 #pragma once
 // The main window as the transfers see it. Progress arrives once per row; the label and bar are
-// brought up to date and repainted at screen rate, and always before anything can be seen (a
+// brought up to date and repainted twenty times a second, and always before anything can be seen (a
 // message box, the display shown or hidden), so what the user sees is never stale.
 #include "transfer/transferui.h"
 

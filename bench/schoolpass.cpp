@@ -130,10 +130,14 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
              IdYes,
              {},
              [exam, examNo] { return rosterInsertFloor(exam, examNo); }},
-        Step{QStringLiteral("ImportRosterFromSettings-update"),
-             importRosterFromSettings,
-             IdNo,
-             {},
+        Step{QStringLiteral("ImportRosterFromSettings-update"), importRosterFromSettings, IdNo,
+             // Every run finds the rows marked stale, as its floor does, so that its writes
+             // change every row: SQLite leaves a page alone when a row is rewritten unchanged,
+             // which would flatter the transfer.
+             [exam, roster] {
+                 execOrWarn(exam, QStringLiteral("update ") + roster +
+                                      QStringLiteral(" set examsnot='1'"));
+             },
              [exam, examNo] { return rosterUpdateFloor(exam, examNo); }},
         // Before the exports the marking system marks the scores (not measured).
         Step{QStringLiteral("ExportScoresToSchool"), exportScoresToSchool, IdYes,

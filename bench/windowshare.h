@@ -1,6 +1,6 @@
 #pragma once
 // What the main window adds to a run: the same transfer with the window's own display
-// (label and bar repainted at screen rate, events processed) and with the console's.
+// (label and bar repainted twenty times a second, events processed) and with the console's.
 #include "bench/meter.h"
 
 #include <QString>

@@ -1,6 +1,7 @@
 #include "db/snapshot.h"
 
 #include "db/odbcreader.h"
+#include "db/sqlitedirect.h"
 #include "db/timelimit.h"
 
 #include <algorithm>
@@ -107,6 +108,13 @@ std::optional<Snapshot> openSnapshot(QSqlDatabase db, const QString &sql,
     };
     if (std::optional<OdbcRows> read = readOdbcRows(db, sql, params))
         return Snapshot(std::move(read->columns), std::move(read->rows));
+    if (!watched) {
+        if (std::optional<SqliteRows> read = readSqliteRows(db, sql, params)) {
+            for (QString &column : read->columns)
+                column = cleanColumnName(std::move(column));
+            return Snapshot(std::move(read->columns), std::move(read->rows));
+        }
+    }
     const bool sqlite = db.driverName() == QLatin1String("QSQLITE");
     for (int attempt = 0;; ++attempt) {
         // A lost connection is not asked again.

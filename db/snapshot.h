@@ -1,5 +1,5 @@
 #pragma once
-// A fully fetched, read-only snapshot of a query result: exact record count before the first row,
+// A fully fetched, read-only snapshot of a query result: the exact size before the first row,
 // values by column name with Null kept apart from empty text, and a forward search that stays
 // fast when called once per row (an index per searched column, built on first use).
 #include <memory>
@@ -29,14 +29,14 @@ public:
         if (m_pos < size())
             ++m_pos;
     }
-    bool atEnd() const { return m_pos >= size(); } // the EOF test
+    bool atEnd() const { return m_pos >= size(); } // past the last row
     int position() const { return m_pos; }
 
     // Value of a column in the current row; a Null value is a null QVariant.
     QVariant value(const QString &column) const;
     QVariant value(int row, int column) const;
     bool isNull(const QString &column) const { return value(column).isNull(); }
-    // "" & value: the text form, Null giving the empty text.
+    // The column's value as text, Null giving the empty text.
     QString text(const QString &column) const;
 
     // Forward search from the current row for the first row whose column equals `value` (text
@@ -52,7 +52,8 @@ private:
 };
 
 // Opens `sql` (with `params` bound in order) and fetches every row; over ODBC in blocks where
-// the columns allow it (db/odbcreader.h). Returns nothing when the query cannot be opened;
+// the columns allow it (db/odbcreader.h), on SQLite through SQLite's own interface
+// (db/sqlitedirect.h). Returns nothing when the query cannot be opened;
 // `error`, when given, then receives the driver's message. A failure that the driver reports as
 // transient (busy, locked) is retried up to 10 times, at once, except on Qt's SQLite driver,
 // which has already waited the connection's busy time.

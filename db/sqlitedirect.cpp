@@ -28,8 +28,35 @@ bool isNullValue(const QVariant &value)
     return value.metaType().id() == QMetaType::QByteArray && value.toByteArray().isNull();
 }
 
-int bind(sqlite3_stmt *statement, int index, const QVariant &value)
+} // namespace
+
+// A text held by the caller's values: SQLite reads it during the step at the latest, while the
+// values still live, so it need not copy it first. Plain ASCII goes in as the very bytes SQLite
+// stores, without its conversion from UTF-16.
+int SqliteStatement::bindText(int index, const QString &text)
 {
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype size = text.size();
+    if (size == 0)
+        return sqlite3_bind_text(m_statement, index, "", 0, SQLITE_STATIC);
+    bool ascii = size_t(index - 1) < m_ascii.size();
+    for (qsizetype i = 0; ascii && i < size; ++i)
+        ascii = units[i] < 0x80;
+    if (!ascii)
+        return sqlite3_bind_text16(m_statement, index, units, int(size) * 2, SQLITE_STATIC);
+    QByteArray &bytes = m_ascii[size_t(index - 1)];
+    bytes.resize(size);
+    char *out = bytes.data();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = char(units[i]);
+    return sqlite3_bind_text(m_statement, index, out, int(size), SQLITE_STATIC);
+}
+
+int SqliteStatement::bind(int index, const QVariant &value)
+{
+    sqlite3_stmt *statement = m_statement;
+    if (value.metaType().id() == QMetaType::QString)
+        return bindText(index, *static_cast<const QString *>(value.constData()));
     if (isNullValue(value))
         return sqlite3_bind_null(statement, index);
     switch (value.metaType().id()) {
@@ -68,25 +95,209 @@ int bind(sqlite3_stmt *statement, int index, const QVariant &value)
                                SQLITE_TRANSIENT);
 }
 
-} // namespace
+namespace {
 
-std::unique_ptr<SqliteStatement> SqliteStatement::open(QSqlDatabase db, const QString &sql)
+// SQLite's handle of a connection Qt's SQLite driver opened; null for any other.
+sqlite3 *connectionHandle(const QSqlDatabase &db)
 {
     if (db.driverName() != QLatin1String("QSQLITE") || !db.isOpen())
         return nullptr;
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
-    std::unique_ptr<SqliteStatement> result(new SqliteStatement);
-    result->m_db = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!result->m_db)
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// A text column's value as Qt's SQLite driver makes it. Plain ASCII, as nearly every code and
+// number is, reads the same either way without SQLite converting the value to UTF-16 first;
+// anything else is read as Qt reads it.
+QString columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = sqlite3_column_text(statement, column);
+    const int bytes = sqlite3_column_bytes(statement, column);
+    bool ascii = text != nullptr;
+    for (int i = 0; ascii && i < bytes; ++i)
+        ascii = text[i] < 0x80;
+    if (ascii)
+        return QString::fromLatin1(reinterpret_cast<const char *>(text), bytes);
+    const void *wide = sqlite3_column_text16(statement, column);
+    return QString(static_cast<const QChar *>(wide),
+                   sqlite3_column_bytes16(statement, column) / int(sizeof(QChar)));
+}
+
+// A column's value as Qt's SQLite driver makes it.
+QVariant columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(statement, column)));
+    }
+    default:
+        break;
+    }
+    return QVariant(columnText(statement, column));
+}
+
+// Finalizes a statement on every path.
+struct StatementGuard
+{
+    sqlite3_stmt *statement = nullptr;
+    ~StatementGuard() { sqlite3_finalize(statement); }
+};
+
+} // namespace
+
+std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
+                                         const QVariantList &params)
+{
+    sqlite3 *handle = connectionHandle(db);
+    // Qt turns reals into integers under the other precision policies.
+    if (!handle || db.driver()->numericalPrecisionPolicy() != QSql::LowPrecisionDouble)
+        return std::nullopt;
+    StatementGuard guard;
+    const void *tail = nullptr;
+    if (sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size()) * 2, &guard.statement,
+                             &tail) != SQLITE_OK ||
+        !guard.statement)
+        return std::nullopt;
+    // Qt refuses a second statement after the first; it is left to say so.
+    if (tail) {
+        const auto *rest = static_cast<const QChar *>(tail);
+        const QChar *end = reinterpret_cast<const QChar *>(sql.utf16()) + sql.size();
+        for (; rest < end; ++rest) {
+            if (!rest->isSpace())
+                return std::nullopt;
+        }
+    }
+    if (sqlite3_bind_parameter_count(guard.statement) != params.size())
+        return std::nullopt;
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant &param = params.at(i);
+        if (param.metaType().id() != QMetaType::QString)
+            return std::nullopt;
+        const QString text = param.toString();
+        // As Qt binds it: a null text is NULL.
+        const int rc = text.isNull()
+                           ? sqlite3_bind_null(guard.statement, i + 1)
+                           : sqlite3_bind_text16(guard.statement, i + 1, text.utf16(),
+                                                 int(text.size()) * 2, SQLITE_TRANSIENT);
+        if (rc != SQLITE_OK)
+            return std::nullopt;
+    }
+    SqliteRows result;
+    const int width = sqlite3_column_count(guard.statement);
+    result.columns.reserve(width);
+    for (int i = 0; i < width; ++i) {
+        const void *name = sqlite3_column_name16(guard.statement, i);
+        if (!name)
+            return std::nullopt;
+        result.columns.append(QString(static_cast<const QChar *>(name)).remove(u'"'));
+    }
+    int rc;
+    while ((rc = sqlite3_step(guard.statement)) == SQLITE_ROW) {
+        QVector<QVariant> row;
+        row.reserve(width);
+        for (int i = 0; i < width; ++i)
+            row.append(columnValue(guard.statement, i));
+        result.rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return result;
+}
+
+std::unique_ptr<SqliteCursor> SqliteCursor::open(QSqlDatabase db, const QString &sql)
+{
+    sqlite3 *handle = connectionHandle(db);
+    if (!handle || db.driver()->numericalPrecisionPolicy() != QSql::LowPrecisionDouble)
         return nullptr;
+    std::unique_ptr<SqliteCursor> cursor(new SqliteCursor);
+    if (sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size()) * 2, &cursor->m_statement,
+                             nullptr) != SQLITE_OK ||
+        !cursor->m_statement)
+        return nullptr;
+    return cursor;
+}
+
+SqliteCursor::~SqliteCursor()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool SqliteCursor::next()
+{
+    if (m_failed)
+        return false;
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_failed = rc != SQLITE_DONE;
+    return false;
+}
+
+bool SqliteCursor::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+QString SqliteCursor::text(int column) const
+{
+    if (sqlite3_column_type(m_statement, column) == SQLITE_TEXT)
+        return columnText(m_statement, column);
+    return columnValue(m_statement, column).toString();
+}
+
+QVariant SqliteCursor::value(int column) const
+{
+    return columnValue(m_statement, column);
+}
+
+QString SqliteCursor::text(int column, const QString &same) const
+{
+    if (sqlite3_column_type(m_statement, column) == SQLITE_TEXT) {
+        const auto *text = sqlite3_column_text(m_statement, column);
+        const int bytes = sqlite3_column_bytes(m_statement, column);
+        if (text && bytes == same.size() && !same.isNull()) {
+            bool equal = true;
+            for (int i = 0; equal && i < bytes; ++i)
+                equal = text[i] < 0x80 && text[i] == same.at(i).unicode();
+            if (equal)
+                return same;
+        }
+    }
+    return text(column);
+}
+
+qint64 SqliteCursor::number(int column) const
+{
+    if (sqlite3_column_type(m_statement, column) == SQLITE_INTEGER)
+        return sqlite3_column_int64(m_statement, column);
+    return columnValue(m_statement, column).toLongLong();
+}
+
+std::unique_ptr<SqliteStatement> SqliteStatement::open(QSqlDatabase db, const QString &sql)
+{
+    sqlite3 *handle = connectionHandle(db);
+    if (!handle)
+        return nullptr;
+    std::unique_ptr<SqliteStatement> result(new SqliteStatement);
+    result->m_db = handle;
     const int rc = sqlite3_prepare16_v2(result->m_db, sql.utf16(), int(sql.size()) * 2,
                                         &result->m_statement, nullptr);
     if (rc != SQLITE_OK) {
         result->m_error = errorText(result->m_db);
         sqlite3_finalize(result->m_statement);
         result->m_statement = nullptr;
+    } else {
+        result->m_parameters = sqlite3_bind_parameter_count(result->m_statement);
+        result->m_ascii.resize(size_t(result->m_parameters));
     }
     return result;
 }
@@ -102,9 +313,11 @@ bool SqliteStatement::exec(const QVariantList &values)
     if (!m_statement)
         return false;
     sqlite3_reset(m_statement);
-    sqlite3_clear_bindings(m_statement);
+    // A parameter without a value is NULL; one that gets a value is bound anew.
+    if (values.size() < m_parameters)
+        sqlite3_clear_bindings(m_statement);
     for (int i = 0; i < values.size(); ++i) {
-        if (bind(m_statement, i + 1, values.at(i)) != SQLITE_OK) {
+        if (bind(i + 1, values.at(i)) != SQLITE_OK) {
             m_error = errorText(m_db);
             return false;
         }
@@ -124,6 +337,48 @@ bool SqliteStatement::exec(const QVariantList &values)
 }
 
 #else
+
+std::optional<SqliteRows> readSqliteRows(QSqlDatabase, const QString &, const QVariantList &)
+{
+    return std::nullopt;
+}
+
+std::unique_ptr<SqliteCursor> SqliteCursor::open(QSqlDatabase, const QString &)
+{
+    return nullptr;
+}
+
+SqliteCursor::~SqliteCursor() = default;
+
+bool SqliteCursor::next()
+{
+    return false;
+}
+
+bool SqliteCursor::isNull(int) const
+{
+    return true;
+}
+
+QString SqliteCursor::text(int) const
+{
+    return {};
+}
+
+qint64 SqliteCursor::number(int) const
+{
+    return 0;
+}
+
+QString SqliteCursor::text(int, const QString &same) const
+{
+    return same;
+}
+
+QVariant SqliteCursor::value(int) const
+{
+    return {};
+}
 
 std::unique_ptr<SqliteStatement> SqliteStatement::open(QSqlDatabase, const QString &)
 {

@@ -4,9 +4,13 @@
 // QSqlResult (about ten times the work of SQLite itself for a one-row insert). Used only where
 // the program and Qt's driver share one SQLite library, which the build checks.
 #include <memory>
+#include <optional>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <QVector>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,11 +35,58 @@ public:
 
 private:
     SqliteStatement() = default;
+    int bind(int index, const QVariant &value);
+    int bindText(int index, const QString &text);
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
+    int m_parameters = 0;
+    std::vector<QByteArray> m_ascii; // per parameter: the bytes of its ASCII text
     int m_rowsAffected = 0;
     QString m_error;
 };
+
+// A query read row by row through SQLite's own interface on Qt's connection, for a snapshot
+// too large to hold as values first. Each value reads as Qt's driver would give it.
+class SqliteCursor
+{
+public:
+    // Nothing when `db` is not Qt's SQLite driver, the build has no direct path, or the query
+    // cannot be prepared.
+    static std::unique_ptr<SqliteCursor> open(QSqlDatabase db, const QString &sql);
+    ~SqliteCursor();
+    SqliteCursor(const SqliteCursor &) = delete;
+    SqliteCursor &operator=(const SqliteCursor &) = delete;
+
+    // The next row; false at the end, and when the read failed (failed()).
+    bool next();
+    bool failed() const { return m_failed; }
+    bool isNull(int column) const;
+    // The value's toString() and toLongLong(), as of Qt's value.
+    QString text(int column) const;
+    // The same, as `same` itself when it reads so, without making the text anew.
+    QString text(int column, const QString &same) const;
+    qint64 number(int column) const;
+    // The value itself, as Qt's driver gives it.
+    QVariant value(int column) const;
+
+private:
+    SqliteCursor() = default;
+    sqlite3_stmt *m_statement = nullptr;
+    bool m_failed = false;
+};
+
+// A query's rows read through SQLite's own interface on Qt's connection, into the very values Qt's
+// driver gives (an integer as qlonglong, a real as double, a blob as QByteArray, text as QString,
+// Null as a null QString) and the column names as it gives them. Nothing when `db` is not Qt's
+// SQLite driver, the build has no direct path, a parameter is not a text, or anything fails: the
+// query is then left to Qt, which runs it again and reports its errors as ever.
+struct SqliteRows
+{
+    QStringList columns;
+    QVector<QVector<QVariant>> rows;
+};
+std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
+                                         const QVariantList &params);
 
 } // namespace exam

@@ -26,7 +26,7 @@ std::optional<Assessment> currentAssessment(const Session &session);
 // The same, telling the user when there is none. The window is not touched.
 std::optional<Assessment> requireAssessment(const Session &session, TransferUi &ui);
 
-// "" & value: the text form of a database value, Null giving the empty text.
+// The text form of a database value, Null giving the empty text.
 inline QString textOf(const QVariant &value)
 {
     return value.isNull() ? QString() : value.toString();

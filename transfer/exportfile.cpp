@@ -2,6 +2,7 @@
 // student and one column per subject, and writes that table to the term's CSV file.
 #include "db/session.h"
 #include "db/snapshot.h"
+#include "db/sqlitedirect.h"
 #include "db/statement.h"
 #include "settings/numeric.h"
 #include "transfer/csvwriter.h"
@@ -17,6 +18,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QVector>
+#include <unordered_set>
 
 namespace exam {
 
@@ -38,6 +40,51 @@ QString allScoreColumns()
     return names.join(QLatin1Char(','));
 }
 
+// One ready score of the roster, as the pivot needs it.
+struct ReadyRow
+{
+    QString examno;
+    QString sub;
+    bool present = false; // only an absent mark that reads "0" counts as present; Null is absent
+    QVariant score;
+};
+
+ReadyRow readyRow(QString examno, QString sub, const QString &abs, QVariant score)
+{
+    return {std::move(examno), std::move(sub), abs == QLatin1String("0"), std::move(score)};
+}
+
+// The ready rows of the roster in the export's order; nothing when they cannot be read. On SQLite
+// they are read straight into the rows, without a snapshot of every value first.
+std::optional<QVector<ReadyRow>> readReadyRows(QSqlDatabase exam, const Assessment &assessment)
+{
+    const QString sql = QStringLiteral("select sid,score2,abs,sub from ") + assessment.rosterTable +
+                        QStringLiteral(" where upload>0 order by sub,class,seat");
+    QVector<ReadyRow> rows;
+    if (auto cursor = SqliteCursor::open(exam, sql)) {
+        while (cursor->next())
+            rows.append(readyRow(cursor->text(0), cursor->text(3), cursor->text(2),
+                                 cursor->value(1)));
+        if (cursor->failed())
+            return std::nullopt;
+        return rows;
+    }
+    const auto source = openSnapshot(exam, sql);
+    if (!source)
+        return std::nullopt;
+    const int sidColumn = source->columnIndex(QStringLiteral("sid"));
+    const int scoreColumn = source->columnIndex(QStringLiteral("score2"));
+    const int absColumn = source->columnIndex(QStringLiteral("abs"));
+    const int subColumn = source->columnIndex(QStringLiteral("sub"));
+    rows.reserve(source->size());
+    for (int row = 0; row < source->size(); ++row)
+        rows.append(readyRow(textOf(source->value(row, sidColumn)),
+                             textOf(source->value(row, subColumn)),
+                             textOf(source->value(row, absColumn)),
+                             source->value(row, scoreColumn)));
+    return rows;
+}
+
 // The subjects in source order (a new code opens the next column) and each row's column.
 struct Columns
 {
@@ -45,12 +92,13 @@ struct Columns
     QVector<int> ofRow; // 1-based
 };
 
-Columns subjectColumns(const Snapshot &source, int subColumn)
+Columns subjectColumns(const QVector<ReadyRow> &source)
 {
     Columns columns;
+    columns.ofRow.reserve(source.size());
     std::optional<QString> previous; // no start value can equal a real code
-    for (int row = 0; row < source.size(); ++row) {
-        const QString sub = textOf(source.value(row, subColumn));
+    for (const ReadyRow &row : source) {
+        const QString &sub = row.sub;
         if (!previous || sub != *previous) {
             columns.subjects.append(sub);
             previous = sub;
@@ -72,11 +120,12 @@ public:
     }
 
     // One student's score in one column (Null for a score that is no score). False when refused.
+    // `examno` must live as long as the pivot.
     // Each row is a single statement that commits by itself, which makes it all-or-nothing just
     // as a transaction around it would, without two more round trips per row.
     bool put(const QString &examno, int column, const QVariant &score)
     {
-        if (m_rows.contains(examno)) {
+        if (m_rows.count(examno) > 0) {
             Statement &statement = update(column);
             const bool ok = statement.exec({score, examno});
             m_lastError = statement.lastError();
@@ -108,7 +157,19 @@ private:
     QSqlDatabase m_exam;
     Statement m_insert;
     std::array<std::optional<Statement>, MaxSubjects> m_updates; // prepared on first use
-    QSet<QString> m_rows; // examno of the rows this run has put into merge
+    // A short exam number hashes in a few steps this way, where a general string hash takes
+    // longer than the lookup itself, once per source row.
+    struct ViewHash
+    {
+        size_t operator()(QStringView text) const noexcept
+        {
+            quint64 hash = 14695981039346656037ULL;
+            for (const QChar c : text)
+                hash = (hash ^ c.unicode()) * 1099511628211ULL;
+            return size_t(hash);
+        }
+    };
+    std::unordered_set<QStringView, ViewHash> m_rows; // examno of the rows put into merge
     QString m_lastError;
 };
 
@@ -119,22 +180,18 @@ struct PivotResult
 };
 
 // The pivot, row by row.
-PivotResult pivotScores(QSqlDatabase exam, const Snapshot &source, const Columns &columns,
-                        TransferRun &run)
+PivotResult pivotScores(QSqlDatabase exam, const QVector<ReadyRow> &source,
+                        const Columns &columns, TransferRun &run)
 {
-    const int sidColumn = source.columnIndex(QStringLiteral("sid"));
-    const int scoreColumn = source.columnIndex(QStringLiteral("score2"));
-    const int absColumn = source.columnIndex(QStringLiteral("abs"));
     Pivot pivot(exam);
     PivotResult result;
     run.startPass(source.size());
     for (int row = 0; row < source.size(); ++row) {
         run.ui().pumpEvents();
-        // Only an absent mark that reads "0" counts as present; Null is absent here.
-        const bool present = textOf(source.value(row, absColumn)) == QLatin1String("0");
+        const ReadyRow &ready = source.at(row);
         QVariant score = Absent;
-        if (present) {
-            const std::optional<qint64> read = exportedScore(source.value(row, scoreColumn));
+        if (ready.present) {
+            const std::optional<qint64> read = exportedScore(ready.score);
             if (read) {
                 score = *read;
             } else {
@@ -142,7 +199,7 @@ PivotResult pivotScores(QSqlDatabase exam, const Snapshot &source, const Columns
                 score = QVariant(QMetaType::fromType<qint64>());
             }
         }
-        const QString examno = textOf(source.value(row, sidColumn));
+        const QString &examno = ready.examno;
         const int column = columns.ofRow.at(row);
         if (!pivot.put(examno, column, score))
             result.refused.add(examno + QLatin1Char(' ') + columns.subjects.at(column - 1),
@@ -244,14 +301,12 @@ void exportScoresToFile(Session &session, TransferUi &ui)
     TransferRun run(ui);
     const QString prefix = session.termPrefix();
     const QSqlDatabase exam = session.markingConnection();
-    const auto source = openSnapshot(
-        exam, QStringLiteral("select sid,score2,abs,sub from ") + assessment->rosterTable +
-                  QStringLiteral(" where upload>0 order by sub,class,seat"));
+    const auto source = readReadyRows(exam, *assessment);
     if (!source) {
         run.message(prefix + texts::FileError, MbCritical);
         return;
     }
-    const Columns columns = subjectColumns(*source, source->columnIndex(QStringLiteral("sub")));
+    const Columns columns = subjectColumns(*source);
     if (columns.subjects.size() > MaxSubjects) {
         run.message(prefix + texts::FileTooManySubjects.arg(columns.subjects.size()), MbCritical);
         return;
@@ -267,7 +322,7 @@ void exportScoresToFile(Session &session, TransferUi &ui)
     }
     ui.pumpEvents();
     run.showProgress();
-    if (source->size() < 1) {
+    if (source->isEmpty()) {
         if (transaction.commit())
             run.message(prefix + texts::FileNothing, MbInformation);
         else

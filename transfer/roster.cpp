@@ -2,6 +2,7 @@
 // student's grade, rebuilt from scratch or updated so that existing scores survive.
 #include "db/session.h"
 #include "db/snapshot.h"
+#include "db/sqlitedirect.h"
 #include "db/statement.h"
 #include "settings/blanks.h"
 #include "settings/numeric.h"
@@ -15,7 +16,9 @@
 #include <QHash>
 #include <QSet>
 #include <QVector>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace exam {
 
@@ -28,6 +31,15 @@ struct Student
     QString sid;
     QString examno;
     QString name;
+    QString cls;  // the exam number's first three characters
+    QString seat; // and the two after them
+};
+
+// The students of one grade, and whether two of them share both student and exam number.
+struct Grade
+{
+    QVector<Student> students;
+    bool twins = false;
 };
 
 using PairKey = std::pair<QString, QString>;
@@ -35,6 +47,15 @@ using PairKey = std::pair<QString, QString>;
 // their student number and exam number agree, so an empty or shared student number never merges
 // two students.
 using RowKey = std::pair<QString, PairKey>;
+
+// The existing rows under one key: their SQLite row ids, and whether this run continued them.
+struct Existing
+{
+    // On SQLite: their places in the snapshot (m_allRowids); nearly always just one.
+    qsizetype first = -1;
+    QVector<qsizetype> more;
+    bool taken = false;
+};
 
 class RosterBuilder
 {
@@ -70,26 +91,40 @@ public:
         std::optional<Snapshot> keys = Snapshot();
         std::optional<Snapshot> holders = Snapshot();
         if (existingRows) {
-            keys = openSnapshot(m_exam, QStringLiteral("select sid,examno,sub") +
-                                            (m_byRowid ? QStringLiteral(",rowid") : QString()) +
-                                            QStringLiteral(" from ") + assessment.rosterTable);
+            const QString keysSql = QStringLiteral("select sid,examno,sub") +
+                                    (m_byRowid ? QStringLiteral(",rowid") : QString()) +
+                                    QStringLiteral(" from ") + assessment.rosterTable;
+            // The whole roster: read straight into the table of existing rows where it can be.
+            if (auto cursor = SqliteCursor::open(m_exam, keysSql)) {
+                QString sub; // the rows come subject by subject: one text for each run of them
+                while (cursor->next()) {
+                    sub = cursor->text(2, sub);
+                    addExisting(cursor->isNull(0) || cursor->isNull(1) || cursor->isNull(2),
+                                cursor->text(0), cursor->text(1), sub,
+                                m_byRowid ? cursor->number(3) : 0);
+                }
+                if (cursor->failed())
+                    return false;
+            } else {
+                keys = openSnapshot(m_exam, keysSql);
+            }
             holders = openSnapshot(m_exam, QStringLiteral("select sid,examno from name"));
         }
         if (!keys || !holders)
             return false;
+        if (keys->size() > 0) {
+            m_existing.reserve(keys->size());
+            m_allRowids.reserve(keys->size());
+        }
         for (int row = 0; row < keys->size(); ++row) {
             const QVariant sid = keys->value(row, 0);
             const QVariant examno = keys->value(row, 1);
             const QVariant sub = keys->value(row, 2);
-            if (sid.isNull() || examno.isNull() || sub.isNull())
-                continue; // no statement could select it again
-            const RowKey key{sid.toString(), {examno.toString(), sub.toString()}};
-            m_existing.insert(key);
-            if (m_byRowid)
-                m_rowids[key].append(keys->value(row, 3).toLongLong());
-            if (!sid.toString().isEmpty())
-                m_examnosOf[{sid.toString(), sub.toString()}].append(examno.toString());
+            addExisting(sid.isNull() || examno.isNull() || sub.isNull(), sid.toString(),
+                        examno.toString(), sub.toString(),
+                        m_byRowid ? keys->value(row, 3).toLongLong() : 0);
         }
+        m_continued.assign(size_t(m_allRowids.size()), false);
         for (int row = 0; row < courses->size(); ++row) {
             const QVariant cls = courses->value(row, 0);
             const QVariant subject = courses->value(row, 1);
@@ -106,18 +141,86 @@ public:
         return true;
     }
 
+    // One row of the roster as it was; `nullKey` when its sid, examno or sub is Null.
+    void addExisting(bool nullKey, QString sid, QString examno, QString sub, qint64 rowid)
+    {
+        if (m_byRowid)
+            m_allRowids.append(rowid);
+        if (nullKey)
+            return; // no statement could select it again
+        RowKey key{std::move(sid), {std::move(examno), std::move(sub)}};
+        Existing &existing = m_existing[key];
+        if (m_byRowid)
+            (existing.first < 0 ? existing.first : existing.more.emplace_back()) =
+                m_allRowids.size() - 1;
+        if (!key.first.isEmpty())
+            m_movable.append(std::move(key));
+    }
+
     // Writes the rows of one subject for the students of one grade. False when the students
     // could not be read.
     bool writeSubject(const QString &grade, const QString &subno)
     {
-        const QVector<Student> *students = studentsOf(grade);
-        if (!students)
+        const Grade *found = studentsOf(grade);
+        if (!found)
             return false;
-        m_metStudents = m_metStudents || !students->isEmpty();
-        for (qsizetype i = 0; i < students->size(); ++i) {
-            writeStudent(students->at(i), subno);
-            if (i + 1 < students->size())
+        const QVector<Student> &students = found->students;
+        m_metStudents = m_metStudents || !students.isEmpty();
+        // A grade and subject listed twice in the settings (or two grades that match the same
+        // exam numbers) meet the same students again, as does a student listed twice in `name`;
+        // each student and subject gets one row. Only then is each row looked up among the rows
+        // already written for the subject.
+        QStringList &earlierGrades = m_gradesOfSubject[subno];
+        if (earlierGrades.contains(grade))
+            return true; // every one of them has the row already
+        std::optional<QSet<PairKey>> produced;
+        if (!earlierGrades.isEmpty() || found->twins) {
+            produced.emplace();
+            for (const QString &earlier : std::as_const(earlierGrades)) {
+                for (const Student &student : m_students.constFind(earlier)->students)
+                    produced->insert({student.sid, student.examno});
+            }
+        }
+        earlierGrades.append(grade);
+        m_teacherClass.reset();
+        for (qsizetype i = 0; i < students.size(); ++i) {
+            const Student &student = students.at(i);
+            bool written = false;
+            if (produced) {
+                const qsizetype before = produced->size();
+                produced->insert({student.sid, student.examno});
+                written = produced->size() == before;
+            }
+            if (!written)
+                writeStudent(student, subno);
+            if (i + 1 < students.size())
                 m_run.ui().pumpEvents();
+        }
+        return true;
+    }
+
+    // On SQLite an update marks stale only the rows it did not continue, once it has written
+    // its rows (markStale), rather than every row before: a run that continues every row then
+    // rewrites each of them once. Elsewhere every row is marked first, and a row is selected
+    // again by its key and stale mark.
+    bool marksStaleAtEnd() const { return m_byRowid; }
+
+    // Marks stale every row of the snapshot that no update of this run continued; `anyStale`
+    // tells whether there was one. False when a row could not be marked.
+    bool markStale(const Assessment &assessment, bool *anyStale)
+    {
+        *anyStale = false;
+        std::optional<Statement> mark;
+        for (qsizetype row = 0; row < m_allRowids.size(); ++row) {
+            if (m_continued[size_t(row)])
+                continue;
+            const qint64 rowid = m_allRowids.at(row);
+            *anyStale = true;
+            if (!mark)
+                mark.emplace(m_exam, QStringLiteral("update ") + assessment.rosterTable +
+                                         QStringLiteral(" set examsnot='1' where rowid=?"));
+            if (!mark->exec({rowid}))
+                return false;
         }
         return true;
     }
@@ -143,7 +246,7 @@ public:
 private:
     // The students whose exam number begins with `grade`; read once per grade, since the
     // student table does not change during the run.
-    const QVector<Student> *studentsOf(const QString &grade)
+    const Grade *studentsOf(const QString &grade)
     {
         auto found = m_students.constFind(grade);
         if (found != m_students.constEnd())
@@ -163,19 +266,39 @@ private:
             {pattern + QLatin1Char('%')});
         if (!rs)
             return nullptr;
-        QVector<Student> students;
-        students.reserve(rs->size());
+        Grade students;
+        students.students.reserve(rs->size());
+        QSet<PairKey> seen;
         for (int row = 0; row < rs->size(); ++row) {
             if (!textOf(rs->value(row, 1)).startsWith(grade))
                 continue;
-            students.append({trimmedRightBlanks(textOf(rs->value(row, 0))),
-                             trimmedRightBlanks(textOf(rs->value(row, 1))),
-                             textOf(rs->value(row, 2))});
+            Student student{trimmedRightBlanks(textOf(rs->value(row, 0))),
+                            trimmedRightBlanks(textOf(rs->value(row, 1))),
+                            textOf(rs->value(row, 2)),
+                            {},
+                            {}};
+            student.cls = student.examno.left(3);
+            student.seat = student.examno.mid(3, 2);
+            const qsizetype before = seen.size();
+            seen.insert({student.sid, student.examno});
+            students.twins = students.twins || seen.size() == before;
+            students.students.append(std::move(student));
         }
         return &m_students.insert(grade, std::move(students)).value();
     }
 
-    QString teacherOf(const QString &cls, const QString &subno) const
+    // The teacher of a class in the subject being written; the students come class by class, so
+    // the last class's answer is kept.
+    QString teacherOf(const QString &cls, const QString &subno)
+    {
+        if (!m_teacherClass || *m_teacherClass != cls) {
+            m_teacherClass = cls;
+            m_teacher = lookUpTeacher(cls, subno);
+        }
+        return m_teacher;
+    }
+
+    QString lookUpTeacher(const QString &cls, const QString &subno) const
     {
         const auto found = m_teachers.constFind({cls, subno});
         if (found == m_teachers.constEnd() || m_session.dedicatedOperator > 0)
@@ -184,48 +307,58 @@ private:
         return teacher.isEmpty() ? texts::NoTeacherNo : teacher;
     }
 
-    // The exam number of the existing row that this student's row of the subject continues, and
-    // takes it out of reach of other students. First the row under the student's own number and
-    // exam number; otherwise a row under the student's number whose exam number nobody with that
-    // number holds any more: the student changed class or seat, and the row's marks follow.
-    std::optional<QString> takeExistingRow(const Student &student, const QString &subno)
+    // The existing rows that this student's row of the subject continues, with their exam
+    // number, taken out of reach of other students. First the rows under the student's own number
+    // and exam number; otherwise rows under the student's number whose exam number nobody with
+    // that number holds any more: the student changed class or seat, and the row's marks follow.
+    std::pair<Existing *, QString> takeExistingRow(const Student &student, const QString &subno)
     {
-        const RowKey own{student.sid, {student.examno, subno}};
-        if (m_existing.contains(own) && !m_taken.contains(own)) {
-            m_taken.insert(own);
-            return student.examno;
+        const auto own = m_existing.find({student.sid, {student.examno, subno}});
+        if (own != m_existing.end() && !own->second.taken) {
+            own->second.taken = true;
+            return {&own->second, student.examno};
         }
         if (student.sid.isEmpty())
-            return std::nullopt; // known by the exam number alone
-        for (const QString &examno : m_examnosOf.value({student.sid, subno})) {
-            const RowKey row{student.sid, {examno, subno}};
-            if (!m_taken.contains(row) && !m_held.contains({student.sid, examno})) {
-                m_taken.insert(row);
-                return examno;
+            return {}; // known by the exam number alone
+        for (const QString &examno : examnosOf({student.sid, subno})) {
+            const auto row = m_existing.find({student.sid, {examno, subno}});
+            if (!row->second.taken && !m_held.contains({student.sid, examno})) {
+                row->second.taken = true;
+                return {&row->second, examno};
             }
         }
-        return std::nullopt;
+        return {};
+    }
+
+    // The exam numbers of the existing rows under a student number and subject, in the order
+    // read. Only a student without a row under the own exam number asks, so they are gathered
+    // at the first such question.
+    const QStringList &examnosOf(const PairKey &key)
+    {
+        if (!m_examnosBuilt) {
+            m_examnosBuilt = true;
+            for (const RowKey &row : std::as_const(m_movable))
+                m_examnosOf[{row.first, row.second.second}].append(row.second.first);
+            m_movable = {};
+        }
+        static const QStringList none;
+        const auto found = m_examnosOf.constFind(key);
+        return found == m_examnosOf.constEnd() ? none : found.value();
     }
 
     void writeStudent(const Student &student, const QString &subno)
     {
-        // A grade and subject listed twice in the settings meets the same students again; each
-        // student and subject gets one row.
-        const RowKey produced{student.sid, {student.examno, subno}};
-        if (m_produced.contains(produced))
-            return;
-        m_produced.insert(produced);
-
-        const QString cls = student.examno.left(3);
-        const QString seat = student.examno.mid(3, 2);
+        const QString &cls = student.cls;
+        const QString &seat = student.seat;
         const QString teacher = teacherOf(cls, subno);
         bool ok;
         const Statement *last = &m_insert;
-        if (const auto oldExamno = takeExistingRow(student, subno)) {
+        const auto [existing, oldExamno] = takeExistingRow(student, subno);
+        if (existing) {
             last = &m_update;
             int affected = 0;
             ok = update({cls, seat, student.examno, student.name, teacher, Group},
-                        {student.sid, {*oldExamno, subno}}, &affected);
+                        {student.sid, {oldExamno, subno}}, *existing, &affected);
             // The row is gone after all: the student still needs one.
             if (ok && affected == 0) {
                 last = &m_insert;
@@ -241,7 +374,7 @@ private:
     }
 
     // Refreshes the existing rows under `key` with `values`; `affected` counts them.
-    bool update(QVariantList values, const RowKey &key, int *affected)
+    bool update(QVariantList values, const RowKey &key, const Existing &existing, int *affected)
     {
         *affected = 0;
         if (!m_byRowid) {
@@ -252,11 +385,17 @@ private:
         }
         // Every row under the key, as the keyed statement would take them.
         values.append(QVariant());
-        for (const qint64 rowid : m_rowids.value(key)) {
+        for (qsizetype i = -1; i < existing.more.size(); ++i) {
+            const qsizetype row = i < 0 ? existing.first : existing.more.at(i);
+            if (row < 0)
+                break;
+            const qint64 rowid = m_allRowids.at(row);
             values.last() = rowid;
             if (!m_update.exec(values))
                 return false;
             *affected += m_update.rowsAffected();
+            if (m_update.rowsAffected() > 0)
+                m_continued[size_t(row)] = true;
         }
         return true;
     }
@@ -274,14 +413,33 @@ private:
     const bool m_byRowid; // rows are selected by SQLite's row id
     Statement m_insert;
     Statement m_update;
-    QSet<RowKey> m_existing;                 // the rows that were there
-    QHash<RowKey, QVector<qint64>> m_rowids; // their row ids, on SQLite
-    QHash<PairKey, QStringList> m_examnosOf; // sid and sub -> examno of those rows
-    QSet<RowKey> m_taken;                    // existing rows continued by this run
+    // The rows that were there, by key. Looked up once a row written: a short key hashes in a
+    // few steps this way, where the general string hash costs more than the lookup itself.
+    struct KeyHash
+    {
+        size_t operator()(const RowKey &key) const noexcept
+        {
+            quint64 hash = 14695981039346656037ULL;
+            for (const QString *part : {&key.first, &key.second.first, &key.second.second}) {
+                for (const QChar c : *part)
+                    hash = (hash ^ c.unicode()) * 1099511628211ULL;
+                hash = (hash ^ 0xFFFFu) * 1099511628211ULL; // "ab","c" apart from "a","bc"
+            }
+            return size_t(hash);
+        }
+    };
+    std::unordered_map<RowKey, Existing, KeyHash> m_existing;
+    QVector<qint64> m_allRowids;        // on SQLite: the row id of every row that was there
+    std::vector<bool> m_continued;      // in the same order: those this run updated
+    QVector<RowKey> m_movable;          // their keys with a student number, in the order read
+    QHash<PairKey, QStringList> m_examnosOf; // sid and sub -> examno of those rows, when asked
+    bool m_examnosBuilt = false;
     QSet<PairKey> m_held;                    // sid and examno of every row of `name`
     QHash<PairKey, QString> m_teachers;      // clsno and subjno -> tchno
-    QHash<QString, QVector<Student>> m_students;
-    QSet<RowKey> m_produced; // rows written in this run
+    QHash<QString, Grade> m_students;
+    QHash<QString, QStringList> m_gradesOfSubject; // subno -> grades written for it, in order
+    std::optional<QString> m_teacherClass; // the class whose teacher was looked up last
+    QString m_teacher;
     RefusedRows m_refused;
     bool m_metStudents = false;
 };
@@ -333,10 +491,11 @@ void importRosterFromSettings(Session &session, TransferUi &ui)
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
     }
+    const bool markFirst = rebuild || !builder.marksStaleAtEnd();
     const QString modeSql = rebuild ? QStringLiteral("delete from ") + assessment->rosterTable
                                     : QStringLiteral("update ") + assessment->rosterTable +
                                           QStringLiteral(" set examsnot='1'");
-    if (!execute(exam, modeSql)) {
+    if (markFirst && !execute(exam, modeSql)) {
         transaction.rollback(); // the box must not keep the database locked
         run.message(prefix + texts::RosterFailed, MbCritical);
         return;
@@ -362,12 +521,15 @@ void importRosterFromSettings(Session &session, TransferUi &ui)
         run.message(prefix + texts::RosterNoStudents, MbExclamation);
         return;
     }
+    bool anyStale = !rebuild;
+    const bool marked =
+        markFirst || !complete || builder.markStale(*assessment, &anyStale);
     // Stale rows go only when every row of the run was written: otherwise a refused row would
     // take the scores of its earlier version with it.
-    const bool removeStale = !rebuild && complete && builder.refused() == 0;
+    const bool removeStale = !rebuild && complete && builder.refused() == 0 && anyStale;
     const std::optional<int> removedWithMarks =
         removeStale ? builder.staleRowsWithMarks(*assessment) : std::optional<int>(0);
-    if (!complete || !removedWithMarks ||
+    if (!complete || !marked || !removedWithMarks ||
         (removeStale && !execute(exam, QStringLiteral("delete from ") + assessment->rosterTable +
                                            QStringLiteral(" where examsnot='1'"))) ||
         !transaction.commit()) {

@@ -31,13 +31,21 @@ private:
     std::unique_ptr<SchoolDb> makeSchool();
 };
 
+// The school database of the row's kind, with the school number 0001; null when it cannot be made.
 std::unique_ptr<SchoolDb> TestSnapshot::makeSchool()
 {
     QFETCH(QString, school);
     QString whyNot;
     auto db = SchoolDb::create(schoolKindFromName(school), &whyNot);
-    if (!db)
+    if (!db) {
         qWarning().noquote() << whyNot;
+        return db;
+    }
+    if (!db->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},
+                    {QStringLiteral("0001")})) {
+        qWarning("cannot write basbas");
+        return nullptr;
+    }
     return db;
 }
 
@@ -45,8 +53,6 @@ void TestSnapshot::snapshot()
 {
     auto school = makeSchool();
     QVERIFY(school);
-    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},
-                           {QStringLiteral("0001")}));
     const QStringList cols{QStringLiteral("subno"), QStringLiteral("scname"),
                            QStringLiteral("schno")};
     QVERIFY(school->insert(QStringLiteral("subdat"), cols,
@@ -86,8 +92,6 @@ void TestSnapshot::roundTrip()
 {
     auto school = makeSchool();
     QVERIFY(school);
-    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},
-                           {QStringLiteral("0001")}));
     MarkingFolder marking;
     auto session = openSession(*school, marking);
     QVERIFY(session);
@@ -130,8 +134,6 @@ void TestSnapshot::nonAsciiColumnNames()
 {
     auto school = makeSchool();
     QVERIFY(school);
-    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},
-                           {QStringLiteral("0001")}));
     QVERIFY(school->insert(QStringLiteral("z_ugroup"),
                            {QStringLiteral("類組碼"), QStringLiteral("類組名稱")},
                            {QStringLiteral("3"), QStringLiteral("自然組")}));
@@ -148,8 +150,6 @@ void TestSnapshot::failedQueryGivesNothing()
 {
     auto school = makeSchool();
     QVERIFY(school);
-    QVERIFY(school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")},
-                           {QStringLiteral("0001")}));
     MarkingFolder marking;
     auto session = openSession(*school, marking);
     QVERIFY(session);

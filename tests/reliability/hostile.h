@@ -63,7 +63,7 @@ inline QVariant fitted(const QVariant &value, int width)
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), width);
 }
 
-// "" & value, as the transfers read a column.
+// A value as text, Null giving the empty text, as the transfers read a column.
 inline QString text(const QVariant &value)
 {
     return value.isNull() ? QString() : value.toString();

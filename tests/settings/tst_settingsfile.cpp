@@ -64,6 +64,19 @@ bool sameSettings(const Settings &a, const Settings &b)
            a.dedicatedOperator == b.dedicatedOperator;
 }
 
+// The values a first run writes that also are the read defaults: all but SERVER and DATABASENAME.
+void compareFirstRunValues(const Settings &settings)
+{
+    QCOMPARE(settings.databaseUser, QStringLiteral("kvt5830"));
+    QCOMPARE(settings.databasePassword, QString());
+    QCOMPARE(settings.schoolYear, QStringLiteral("94"));
+    QCOMPARE(settings.semester, QStringLiteral("1"));
+    QCOMPARE(settings.examNumber, QStringLiteral("0"));
+    QCOMPARE(settings.examName, QString());
+    QCOMPARE(settings.dedicatedOperator, qint16(0));
+    QCOMPARE(settings.adminPassword, QStringLiteral("5209"));
+}
+
 QByteArray withoutLine(QByteArray file, const QByteArray &line)
 {
     return file.replace(line + "\r\n", QByteArray());
@@ -116,14 +129,9 @@ void TestSettingsFile::firstRunWritesTheFile()
 
     QCOMPARE(settings.dataSourceName, QStringLiteral("KVT5830"));
     QCOMPARE(settings.databaseName, QStringLiteral("junior"));
-    QCOMPARE(settings.databaseUser, QStringLiteral("kvt5830"));
-    QCOMPARE(settings.databasePassword, QString());
-    QCOMPARE(settings.schoolYear, QStringLiteral("94"));
-    QCOMPARE(settings.semester, QStringLiteral("1"));
-    QCOMPARE(settings.examNumber, QStringLiteral("0"));
-    QCOMPARE(settings.examName, QString());
-    QCOMPARE(settings.dedicatedOperator, qint16(0));
-    QCOMPARE(settings.adminPassword, QStringLiteral("5209"));
+    compareFirstRunValues(settings);
+    if (QTest::currentTestFailed())
+        return;
 
     // The next start reads the same values back, except the two whose read defaults differ
     // only when missing.
@@ -178,14 +186,9 @@ void TestSettingsFile::missingKeysGiveReadDefaults()
     QVERIFY(!result.firstRun);
     QCOMPARE(settings.dataSourceName, QSysInfo::machineHostName());
     QCOMPARE(settings.databaseName, QStringLiteral("shdb"));
-    QCOMPARE(settings.databaseUser, QStringLiteral("kvt5830"));
-    QCOMPARE(settings.databasePassword, QString());
-    QCOMPARE(settings.schoolYear, QStringLiteral("94"));
-    QCOMPARE(settings.semester, QStringLiteral("1"));
-    QCOMPARE(settings.examNumber, QStringLiteral("0"));
-    QCOMPARE(settings.examName, QString());
-    QCOMPARE(settings.dedicatedOperator, qint16(0));
-    QCOMPARE(settings.adminPassword, QStringLiteral("5209"));
+    compareFirstRunValues(settings);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(fileBytes(m_file), QByteArray("[SCHOOL]\r\n"));
 }
 

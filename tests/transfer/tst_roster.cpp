@@ -666,6 +666,22 @@ private slots:
         QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
         QCOMPARE(f.ui.progressTexts.last(), QStringLiteral("000006/000006"));
     }
+
+    // A student listed twice in `name` (same student and exam number) gets one row per subject
+    // all the same, in a run that writes the subject for the first time.
+    void studentListedTwice_data() { addModeRows(); }
+    void studentListedTwice()
+    {
+        QFETCH(int, answer);
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.addStudent(QStringLiteral("S001"), QStringLiteral("10101"), QStringLiteral("王小明"));
+        f.run(answer);
+        QCOMPARE(f.roster(), StandardRoster);
+        f.run(answer);
+        QCOMPARE(f.roster(), StandardRoster);
+        QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRoster)
