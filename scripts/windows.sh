@@ -34,10 +34,11 @@ MINGW_CXX=$TRIPLE-g++-posix
 MINGW_CC=$TRIPLE-gcc-posix
 JOBS=${EXAM_JOBS:-$(nproc)}
 
-# wine64 runs the 64-bit programs; mingw-w64 ships odbc32's import library and sql.h/sqlext.h,
-# which Qt's ODBC driver and the project's own ODBC reads build against.
+# wine64 runs the 64-bit programs, and wine brings the commands that start them (wine, wineboot,
+# wineserver); mingw-w64 ships odbc32's import library and sql.h/sqlext.h, which Qt's ODBC driver
+# and the project's own ODBC reads build against.
 exam_ensure_packages g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev \
-    wine64 dpkg-dev perl ninja-build tcl
+    wine wine64 dpkg-dev perl ninja-build tcl
 
 mkdir -p "$QT_LOGS"
 
@@ -212,10 +213,21 @@ export WINEPATH='$(winepath_of "$QT_PREFIX/bin");$(winepath_of "$gcc_dir");$(win
 export QT_PLUGIN_PATH='$(winepath_of "$QT_PREFIX/plugins")'
 # Without the offscreen plugin (a Qt built without FreeType) the minimal one stands in.
 [[ -f $QT_PREFIX/plugins/platforms/qoffscreen.dll ]] || export QT_QPA_PLATFORM=minimal
+# The offscreen platform reads its fonts from one folder: the host's CJK fonts, which hold the
+# Latin letters too.
+export QT_QPA_FONTDIR=\${QT_QPA_FONTDIR:-'$(winepath_of "$CJK_FONT_DIR")'}
+# Wine hands no QT_* variable of the host to a Windows program (they would confuse a Windows Qt);
+# it hands on WINEQT_* as QT_*.
+for variable in \$(compgen -e); do
+    [[ \$variable == QT_* ]] && export "WINE\$variable=\${!variable}"
+done
 exec wine "\$@"
 EOF2
     chmod +x "$WINE_RUNNER"
 }
+
+# Noto's CJK fonts (fonts-noto-cjk, which scripts/lib.sh installs for the Linux tests).
+CJK_FONT_DIR=/usr/share/fonts/opentype/noto
 
 # The Windows form of a host path as Wine sees it (its Z: drive is the host's root).
 winepath_of() {

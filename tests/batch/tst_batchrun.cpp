@@ -54,6 +54,11 @@ BatchResult runProgram(const QStringList &arguments, const QByteArray &input = Q
     }
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
+#ifdef Q_OS_WIN
+    // The console's text mode ends each line in CR LF there.
+    result.out.replace("\r\n", "\n");
+    result.err.replace("\r\n", "\n");
+#endif
     if (process.exitStatus() == QProcess::NormalExit)
         result.status = process.exitCode();
     return result;

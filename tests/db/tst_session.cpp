@@ -4,6 +4,7 @@
 #include "db/session.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/wine.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 #include <QTest>
 
@@ -230,9 +232,16 @@ void TestSession::sqlitePathArrives_data()
 {
     QTest::addColumn<QString>("dsnVariable");
     QTest::addColumn<QString>("folder");
+#ifdef Q_OS_WIN
+    const QString quote; // Windows allows no '"' in a file name
+#else
+    const QString quote = QStringLiteral("\"");
+#endif
     QTest::newRow("blank and chinese") << "EXAM_TEST_SQLITE_DSN" << QStringLiteral("閱卷 系統");
     QTest::newRow("every class but ';', data source named with a blank")
-        << "EXAM_TEST_SQLITE_BLANK_DSN" << QStringLiteral("閱卷 系統/{a}=b+%'\" x.dsn");
+        << "EXAM_TEST_SQLITE_BLANK_DSN" << QStringLiteral("閱卷 系統/{a}=b+%'") + quote + QStringLiteral(" x.dsn");
+    QTest::newRow("ascii braces, quotes and signs")
+        << "EXAM_TEST_SQLITE_DSN" << QStringLiteral("{a}=b+%'") + quote + QStringLiteral(" x.dsn");
     QTest::newRow("semicolon") << "EXAM_TEST_SQLITE_DSN" << QStringLiteral("a;DATABASE=b");
 }
 
@@ -260,9 +269,17 @@ void TestSession::sqlitePathArrives()
     }
     removeConnection(name);
 
+    // Under Wine the driver is the host's, which opens the host's path; a name that must go as a
+    // "file:" address would reach it as a Windows address, which it cannot open.
+    const QString hostFile = driverPath(file);
+    if (underWine() && (folder.contains(u';') ||
+                        std::any_of(folder.begin(), folder.end(),
+                                    [](QChar c) { return c.unicode() > 0x7e; })))
+        QSKIP("under Wine the host's SQLite3 driver cannot open a Windows file: address");
+
     Session session;
     session.dataSourceName = dsn;
-    session.databaseName = file;
+    session.databaseName = hostFile;
     session.databaseUser = QStringLiteral("u;DATABASE=/nowhere.db");
     session.databasePassword = QStringLiteral("p;LoadExt=/nowhere.so");
     session.buildSchoolConnectionString();

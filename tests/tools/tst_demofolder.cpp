@@ -100,7 +100,7 @@ void TestDemoFolder::folderContent()
     QCOMPARE(settings.adminPassword, QStringLiteral("5209"));
 
     QFile ini(demoOdbcIniFile(folder));
-    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.open(QIODevice::ReadOnly | QIODevice::Text)); // lines end in CR LF on Windows
     const QString odbc = QString::fromUtf8(ini.readAll());
     QVERIFY(odbc.startsWith(QStringLiteral("[my_demo]\n")));
     QVERIFY(odbc.contains(QStringLiteral("Driver=SQLite3\n")));
