@@ -19,6 +19,15 @@ QVariant bindable(const QVariant &value)
     return value;
 }
 
+// Why the database refused a statement, in its own words ("refused" from a trigger, the ODBC
+// driver's diagnostic), as SQLite's own interface reports it: Qt's text adds a generic English
+// phrase ("Unable to fetch row") that tells the user nothing more.
+QString reasonOf(const QSqlError &error)
+{
+    const QString own = error.databaseText();
+    return own.isEmpty() ? error.text() : own;
+}
+
 } // namespace
 
 Statement::Statement(QSqlDatabase db, const QString &sql)
@@ -38,7 +47,7 @@ Statement::Statement(QSqlDatabase db, const QString &sql)
     }
     m_prepared = m_query.prepare(sql);
     if (!m_prepared)
-        m_error = watch.lost() ? m_watched->lostText() : m_query.lastError().text();
+        m_error = watch.lost() ? m_watched->lostText() : reasonOf(m_query.lastError());
     else if (m_watched && !m_watched->canCut())
         setQueryTimeout(m_query, m_watched.get());
 }
@@ -65,7 +74,7 @@ bool Statement::exec(const QVariantList &values)
     for (int i = 0; i < values.size(); ++i)
         m_query.bindValue(i, bindable(values.at(i)));
     if (!m_query.exec()) {
-        m_error = watch.lost() ? m_watched->lostText() : m_query.lastError().text();
+        m_error = watch.lost() ? m_watched->lostText() : reasonOf(m_query.lastError());
         return false;
     }
     m_rowsAffected = m_query.numRowsAffected();

@@ -84,6 +84,24 @@ private slots:
         QVERIFY(!broken.lastError().isEmpty());
     }
 
+    // Through Qt's driver too (ODBC here, and every database on Windows) the reason is the
+    // database's own, without Qt's generic English phrase, as the refused-row lists show it.
+    void refusalInTheDatabasesWords()
+    {
+        QString whyNot;
+        const std::unique_ptr<SchoolDb> school = SchoolDb::create(SchoolKind::Postgres, &whyNot);
+        if (!school)
+            EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
+        QVERIFY(school->exec(QStringLiteral("create table k(a integer check (a < 10))")));
+        Statement insert(school->db(), QStringLiteral("insert into k values(?)"));
+        QVERIFY(insert.exec({9}));
+        QVERIFY(!insert.exec({11}));
+        QVERIFY2(insert.lastError().contains(QStringLiteral("check constraint")),
+                 qPrintable(insert.lastError()));
+        QVERIFY2(!insert.lastError().contains(QStringLiteral("QODBC")),
+                 qPrintable(insert.lastError()));
+    }
+
     // The transaction holds the write lock from its start: another writer is kept out before
     // the first statement, and a rollback leaves nothing behind.
     void transactionLocksAtOnce()

@@ -3,6 +3,7 @@
 #include "db/session.h"
 #include "settings/settings.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/wine.h"
 #include "tools/devdata/demofiles.h"
 #include "transfer/transfers.h"
 
@@ -33,6 +34,8 @@ std::unique_ptr<Session> openFolder(const QString &folder)
     const SettingsLoadResult loaded = loadSettingsFile(session->settingsFile(), *session);
     if (!loaded.ok || loaded.firstRun)
         return nullptr;
+    // Under Wine the school's driver is the host's and opens the host's path (elsewhere the same).
+    session->databaseName = test::driverPath(session->databaseName);
     session->fillExamNames();
     session->buildSchoolConnectionString();
     session->loadSchoolNumber();
