@@ -139,11 +139,15 @@ public:
         if (m_slots.empty())
             return nullptr;
         const size_t mask = m_slots.size() - 1;
+        const quint32 fragment = quint32(hash >> 32);
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            const qint32 index = m_slots[slot];
-            if (index < 0)
+            const Slot &candidate = m_slots[slot];
+            if (candidate.index < 0)
                 return nullptr;
-            Entry &entry = m_entries[size_t(index)];
+            // The entries lie far apart in memory: only a likely one is visited.
+            if (candidate.fragment != fragment)
+                continue;
+            Entry &entry = m_entries[size_t(candidate.index)];
             if (entry.hash == hash && entry.sidSize == sid.size() &&
                 entry.examnoSize == examno.size() && this->sid(entry) == sid &&
                 this->examno(entry) == examno && this->sub(entry) == sub)
@@ -168,25 +172,32 @@ public:
     std::vector<Entry> &entries() { return m_entries; }
 
 private:
+    struct Slot
+    {
+        qint32 index = -1; // in m_entries; -1 when free
+        quint32 fragment = 0; // the upper half of the entry's hash
+    };
+
     void place(qint32 index)
     {
         const size_t mask = m_slots.size() - 1;
-        size_t slot = m_entries[size_t(index)].hash & mask;
-        while (m_slots[slot] >= 0)
+        const size_t hash = m_entries[size_t(index)].hash;
+        size_t slot = hash & mask;
+        while (m_slots[slot].index >= 0)
             slot = (slot + 1) & mask;
-        m_slots[slot] = index;
+        m_slots[slot] = {index, quint32(hash >> 32)};
     }
 
     void grow()
     {
-        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), -1);
+        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), Slot());
         for (size_t i = 0; i < m_entries.size(); ++i)
             place(qint32(i));
     }
 
     std::string m_bytes;
     std::vector<Entry> m_entries;
-    std::vector<qint32> m_slots; // a power of two of them; -1 when free
+    std::vector<Slot> m_slots; // a power of two of them
 };
 
 class RosterBuilder
@@ -230,16 +241,19 @@ public:
             if (auto cursor = SqliteCursor::open(m_exam, keysSql)) {
                 std::string parts[3];
                 while (cursor->next()) {
+                    bool nullKey = false;
                     for (int column = 0; column < 3; ++column) {
                         parts[column].clear();
                         const QByteArrayView ascii = cursor->asciiText(column);
                         if (!ascii.isNull())
                             parts[column].append(ascii.data(), size_t(ascii.size()));
+                        else if (cursor->isNull(column))
+                            nullKey = true;
                         else
                             appendKeyText(parts[column], cursor->text(column));
                     }
-                    addExisting(cursor->isNull(0) || cursor->isNull(1) || cursor->isNull(2),
-                                parts[0], parts[1], parts[2], m_byRowid ? cursor->number(3) : 0);
+                    addExisting(nullKey, parts[0], parts[1], parts[2],
+                                m_byRowid ? cursor->number(3) : 0);
                 }
                 if (cursor->failed())
                     return false;
@@ -309,7 +323,10 @@ public:
         if (earlierGrades.contains(grade))
             return true; // every one of them has the row already
         std::optional<QSet<PairKey>> produced;
-        if (!earlierGrades.isEmpty() || found->twins) {
+        bool shared = found->twins;
+        for (const QString &earlier : std::as_const(earlierGrades))
+            shared = shared || shareStudents(grade, earlier);
+        if (shared) {
             produced.emplace();
             for (const QString &earlier : std::as_const(earlierGrades)) {
                 for (const Student &student : m_students.constFind(earlier)->students)
@@ -380,6 +397,25 @@ public:
     }
 
 private:
+    // Whether a student of one grade, by student and exam number, is also one of the other's: a
+    // subject of both is then written once for them. Grades apart, as nearly always, need no set
+    // of the students written for each subject. Both grades have been read.
+    bool shareStudents(const QString &grade, const QString &other)
+    {
+        const PairKey key = grade < other ? PairKey{grade, other} : PairKey{other, grade};
+        const auto known = m_sharing.constFind(key);
+        if (known != m_sharing.constEnd())
+            return known.value();
+        QSet<PairKey> ids;
+        for (const Student &student : m_students.constFind(other)->students)
+            ids.insert({student.sid, student.examno});
+        bool shared = false;
+        for (const Student &student : m_students.constFind(grade)->students)
+            shared = shared || ids.contains({student.sid, student.examno});
+        m_sharing.insert(key, shared);
+        return shared;
+    }
+
     // The students whose exam number begins with `grade`; read once per grade, since the
     // student table does not change during the run.
     const Grade *studentsOf(const QString &grade)
@@ -540,15 +576,18 @@ private:
                 const QString &subno, const Existing &existing, int *affected)
     {
         *affected = 0;
-        // One list for every row of the run, its values replaced in place.
+        // One list for every row of the run, its values replaced in place; the class, teacher and
+        // group only when they change.
         QVariantList &values = m_values;
-        values.resize(m_byRowid ? 7 : 9);
-        values[0] = student.cls;
+        if (values.size() != (m_byRowid ? 7 : 9)) {
+            values.resize(m_byRowid ? 7 : 9);
+            values[5] = Group;
+        }
+        setText(values[0], student.cls);
         values[1] = student.seat;
         values[2] = student.examno;
         values[3] = student.name;
-        values[4] = teacher;
-        values[5] = Group;
+        setText(values[4], teacher);
         if (!m_byRowid) {
             values[6] = student.sid;
             values[7] = oldExamno;
@@ -577,16 +616,26 @@ private:
                 const QString &subno, const QString &teacher)
     {
         QVariantList &values = m_values;
-        values.resize(8);
+        if (values.size() != 8) {
+            values.resize(8);
+            values[7] = Group;
+        }
         values[0] = student.sid;
-        values[1] = cls;
+        setText(values[1], cls);
         values[2] = seat;
         values[3] = student.examno;
         values[4] = student.name;
-        values[5] = subno;
-        values[6] = teacher;
-        values[7] = Group;
+        setText(values[5], subno);
+        setText(values[6], teacher);
         return m_insert.exec(values);
+    }
+
+    // Sets a value to a text unless it holds that very text already.
+    static void setText(QVariant &value, const QString &text)
+    {
+        if (value.metaType().id() != QMetaType::QString ||
+            !static_cast<const QString *>(value.constData())->isSharedWith(text))
+            value = text;
     }
 
     Session &m_session;
@@ -606,6 +655,7 @@ private:
     QHash<PairKey, QString> m_teachers;      // clsno and subjno -> tchno
     QHash<QString, Grade> m_students;
     QHash<QString, QStringList> m_gradesOfSubject; // subno -> grades written for it, in order
+    QHash<PairKey, bool> m_sharing;                // two grades -> whether they share students
     std::optional<QString> m_teacherClass; // the class whose teacher was looked up last
     QString m_teacher;
     RefusedRows m_refused;
