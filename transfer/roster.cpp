@@ -71,6 +71,7 @@ struct Student
     QString seat; // and the two after them
     std::string sidKey; // sid and examno as key bytes
     std::string examnoKey;
+    size_t keyHash = 0; // their part of the hash of a roster key (ExistingRows::hashPart)
 };
 
 // The students of one grade, and whether two of them share both student and exam number.
@@ -455,6 +456,9 @@ private:
             student.seat = student.examno.mid(3, 2);
             student.sidKey = keyText(student.sid);
             student.examnoKey = keyText(student.examno);
+            student.keyHash = ExistingRows::hashPart(
+                ExistingRows::hashPart(ExistingRows::HashStart, student.sidKey),
+                student.examnoKey);
             const qsizetype before = seen.size();
             seen.insert({student.sid, student.examno});
             students.twins = students.twins || seen.size() == before;
@@ -490,11 +494,7 @@ private:
     std::pair<Existing *, QString> takeExistingRow(const Student &student,
                                                    const std::string &subKey)
     {
-        const size_t hash = ExistingRows::hashPart(
-            ExistingRows::hashPart(ExistingRows::hashPart(ExistingRows::HashStart,
-                                                          student.sidKey),
-                                   student.examnoKey),
-            subKey);
+        const size_t hash = ExistingRows::hashPart(student.keyHash, subKey);
         ExistingRows::Entry *own =
             m_existing.find(hash, student.sidKey, student.examnoKey, subKey);
         if (own && !own->rows.taken) {
