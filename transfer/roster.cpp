@@ -12,6 +12,7 @@
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
 
+#include <cstring>
 #include <optional>
 #include <QHash>
 #include <QSet>
@@ -56,10 +57,12 @@ std::string keyText(QStringView text)
 
 QString textOfKey(std::string_view bytes)
 {
-    if (!bytes.empty() && bytes.front() == '\xff')
-        return QString(reinterpret_cast<const QChar *>(bytes.data() + 1),
-                       qsizetype(bytes.size() - 1) / qsizetype(sizeof(QChar)));
-    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    if (bytes.empty() || bytes.front() != '\xff')
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    // The units follow the marker at an odd place: copied, not read in place.
+    QString text((bytes.size() - 1) / sizeof(char16_t), Qt::Uninitialized);
+    std::memcpy(text.data(), bytes.data() + 1, size_t(text.size()) * sizeof(char16_t));
+    return text;
 }
 
 struct Student
