@@ -275,6 +275,21 @@ QString SqliteCursor::text(int column, const QString &same) const
     return text(column);
 }
 
+QByteArrayView SqliteCursor::asciiText(int column) const
+{
+    if (sqlite3_column_type(m_statement, column) != SQLITE_TEXT)
+        return {};
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    const int bytes = sqlite3_column_bytes(m_statement, column);
+    if (!text)
+        return {};
+    for (int i = 0; i < bytes; ++i) {
+        if (quint8(text[i]) >= 0x80)
+            return {};
+    }
+    return QByteArrayView(text, bytes);
+}
+
 qint64 SqliteCursor::number(int column) const
 {
     if (sqlite3_column_type(m_statement, column) == SQLITE_INTEGER)
@@ -368,6 +383,11 @@ QString SqliteCursor::text(int) const
 qint64 SqliteCursor::number(int) const
 {
     return 0;
+}
+
+QByteArrayView SqliteCursor::asciiText(int) const
+{
+    return {};
 }
 
 QString SqliteCursor::text(int, const QString &same) const

@@ -5,6 +5,7 @@
 // the program and Qt's driver share one SQLite library, which the build checks.
 #include <memory>
 #include <optional>
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,9 @@ public:
     // The same, as `same` itself when it reads so, without making the text anew.
     QString text(int column, const QString &same) const;
     qint64 number(int column) const;
+    // A text value of plain ASCII as the very bytes SQLite holds, valid until the next row; a
+    // null view for any other value.
+    QByteArrayView asciiText(int column) const;
     // The value itself, as Qt's driver gives it.
     QVariant value(int column) const;
 

@@ -77,34 +77,59 @@ const Tables &tables()
 
 } // namespace
 
-bool encodeCp950(const QString &text, QByteArray *out, QString *unencodable)
+namespace {
+
+// Checked against the round-trip table: a character the converter would only approximate must be
+// refused as well, or the value read back would differ from the value written.
+bool encodable(QStringView text, const Tables &t, QString *unencodable)
 {
-    // Checked against the round-trip table first: a character the converter would only approximate
-    // must be refused as well, or the value read back would differ from the value written.
-    const Tables &t = tables();
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (t.codeOfChar[text.at(i).unicode()] == NoCode) {
             if (unencodable) {
                 const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() &&
                                   text.at(i + 1).isLowSurrogate();
-                *unencodable = text.mid(i, pair ? 2 : 1);
+                *unencodable = text.mid(i, pair ? 2 : 1).toString();
             }
             return false;
         }
     }
-    // The table holds exactly what the converter writes for every character it can take back,
-    // so the bytes come from it directly: no converter per call on the per-field path.
+    return true;
+}
+
+// The table holds exactly what the converter writes for every character it can take back, so
+// the bytes come from it directly: no converter per call on the per-field path.
+void appendCodes(QStringView text, const Tables &t, QByteArray &out)
+{
+    for (const QChar c : text) {
+        const quint16 code = t.codeOfChar[c.unicode()];
+        if (code > 0xFF)
+            out += char(code >> 8);
+        out += char(code & 0xFF);
+    }
+}
+
+} // namespace
+
+bool encodeCp950(const QString &text, QByteArray *out, QString *unencodable)
+{
+    const Tables &t = tables();
+    if (!encodable(text, t, unencodable))
+        return false;
     if (out) {
         QByteArray bytes;
         bytes.reserve(text.size() * 2);
-        for (const QChar c : text) {
-            const quint16 code = t.codeOfChar[c.unicode()];
-            if (code > 0xFF)
-                bytes += char(code >> 8);
-            bytes += char(code & 0xFF);
-        }
+        appendCodes(text, t, bytes);
         *out = std::move(bytes);
     }
+    return true;
+}
+
+bool appendCp950(QStringView text, QByteArray &out, QString *unencodable)
+{
+    const Tables &t = tables();
+    if (!encodable(text, t, unencodable))
+        return false;
+    appendCodes(text, t, out);
     return true;
 }
 

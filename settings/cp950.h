@@ -8,6 +8,8 @@ namespace exam {
 // Encodes `text`; on a character that code page 950 cannot hold returns false and, when asked,
 // names that character in `unencodable`. Never substitutes "?".
 bool encodeCp950(const QString &text, QByteArray *out, QString *unencodable = nullptr);
+// The same, appending to `out`; on false `out` is as it was.
+bool appendCp950(QStringView text, QByteArray &out, QString *unencodable = nullptr);
 
 // Decodes `bytes` as a whole; returns false on bytes that are not valid code page 950.
 bool decodeCp950(const QByteArray &bytes, QString *out);

@@ -6,7 +6,9 @@ namespace exam {
 
 bool CsvWriter::writeRecord(const QStringList &fields)
 {
-    QByteArray bytes;
+    // One buffer for every record of the file, each field encoded straight into it.
+    QByteArray &bytes = m_record;
+    bytes.clear();
     if (!m_first)
         bytes += "\r\n";
     for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -21,15 +23,13 @@ bool CsvWriter::writeRecord(const QStringList &fields)
                 return false;
             }
         }
-        QByteArray encoded;
         QString unencodable;
-        if (!encodeCp950(fields.at(i), &encoded, &unencodable)) {
+        if (!appendCp950(field, bytes, &unencodable)) {
             m_error = Error::Unencodable;
-            m_unencodableValue = fields.at(i);
+            m_unencodableValue = field;
             m_unencodableChar = unencodable;
             return false;
         }
-        bytes += encoded;
     }
     if (m_device.write(bytes) != bytes.size()) {
         m_error = Error::Device;

@@ -29,6 +29,7 @@ public:
 private:
     QIODevice &m_device;
     bool m_first = true;
+    QByteArray m_record; // the record being written
     Error m_error = Error::None;
     QString m_unencodableValue;
     QString m_unencodableChar;

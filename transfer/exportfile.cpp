@@ -49,9 +49,9 @@ struct ReadyRow
     QVariant score;
 };
 
-ReadyRow readyRow(QString examno, QString sub, const QString &abs, QVariant score)
+ReadyRow readyRow(QString examno, QString sub, bool present, QVariant score)
 {
-    return {std::move(examno), std::move(sub), abs == QLatin1String("0"), std::move(score)};
+    return {std::move(examno), std::move(sub), present, std::move(score)};
 }
 
 // The ready rows of the roster in the export's order; nothing when they cannot be read. On SQLite
@@ -62,9 +62,14 @@ std::optional<QVector<ReadyRow>> readReadyRows(QSqlDatabase exam, const Assessme
                         QStringLiteral(" where upload>0 order by sub,class,seat");
     QVector<ReadyRow> rows;
     if (auto cursor = SqliteCursor::open(exam, sql)) {
-        while (cursor->next())
-            rows.append(readyRow(cursor->text(0), cursor->text(3), cursor->text(2),
-                                 cursor->value(1)));
+        QString sub; // the rows come subject by subject: one text for each run of them
+        while (cursor->next()) {
+            sub = cursor->text(3, sub);
+            const QByteArrayView abs = cursor->asciiText(2);
+            const bool present = abs.isNull() ? cursor->text(2) == QLatin1String("0")
+                                              : abs == QByteArrayView("0");
+            rows.append(readyRow(cursor->text(0), sub, present, cursor->value(1)));
+        }
         if (cursor->failed())
             return std::nullopt;
         return rows;
@@ -80,7 +85,7 @@ std::optional<QVector<ReadyRow>> readReadyRows(QSqlDatabase exam, const Assessme
     for (int row = 0; row < source->size(); ++row)
         rows.append(readyRow(textOf(source->value(row, sidColumn)),
                              textOf(source->value(row, subColumn)),
-                             textOf(source->value(row, absColumn)),
+                             textOf(source->value(row, absColumn)) == QLatin1String("0"),
                              source->value(row, scoreColumn)));
     return rows;
 }
@@ -125,16 +130,19 @@ public:
     // as a transaction around it would, without two more round trips per row.
     bool put(const QString &examno, int column, const QVariant &score)
     {
+        // The values go into lists kept for the whole pivot, changed in place.
         if (m_rows.count(examno) > 0) {
             Statement &statement = update(column);
-            const bool ok = statement.exec({score, examno});
+            m_updateValues[0] = score;
+            m_updateValues[1] = examno;
+            const bool ok = statement.exec(m_updateValues);
             m_lastError = statement.lastError();
             return ok;
         }
-        QVariantList values{examno};
-        for (int k = 1; k <= MaxSubjects; ++k)
-            values.append(k == column ? score : Absent);
-        const bool ok = m_insert.exec(values);
+        m_insertValues[0] = examno;
+        m_insertValues[column] = score;
+        const bool ok = m_insert.exec(m_insertValues);
+        m_insertValues[column] = Absent;
         m_lastError = m_insert.lastError();
         if (!ok)
             return false;
@@ -156,6 +164,8 @@ private:
 
     QSqlDatabase m_exam;
     Statement m_insert;
+    QVariantList m_insertValues = QVariantList(MaxSubjects + 1, Absent); // examno, the columns
+    QVariantList m_updateValues = QVariantList(2);                       // score, examno
     std::array<std::optional<Statement>, MaxSubjects> m_updates; // prepared on first use
     // A short exam number hashes in a few steps this way, where a general string hash takes
     // longer than the lookup itself, once per source row.
@@ -209,13 +219,33 @@ PivotResult pivotScores(QSqlDatabase exam, const QVector<ReadyRow> &source,
     return result;
 }
 
-QString scoreField(const QVariant &value)
+// The file's field of a score. The same few whole numbers come again and again: the text of each
+// below 1000 is made once per file.
+class ScoreFields
 {
-    if (value.isNull())
-        return QString();
-    const double number = leadingNumber(value);
-    return number >= 0 ? QString::number(roundHalfEven(number)) : QString();
-}
+public:
+    QString operator()(const QVariant &value)
+    {
+        if (value.isNull())
+            return QString();
+        const double number = leadingNumber(value);
+        if (number < 0)
+            return QString();
+        const qint64 whole = roundHalfEven(number);
+        if (whole >= Cached)
+            return QString::number(whole);
+        if (m_texts.isEmpty())
+            m_texts.resize(Cached);
+        QString &text = m_texts[whole];
+        if (text.isNull())
+            text = QString::number(whole);
+        return text;
+    }
+
+private:
+    static constexpr qint64 Cached = 1000;
+    QVector<QString> m_texts;
+};
 
 struct FileOutcome
 {
@@ -244,10 +274,14 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
         QStringList{QStringLiteral("學年"), QStringLiteral("學期"), QStringLiteral("學號")} +
         subjects);
     run.startPass(merge->size());
+    // One list for every record, its student and scores replaced in place.
+    QStringList fields{session.schoolYear, session.semester};
+    fields.resize(3 + subjects.size());
+    ScoreFields scoreField;
     for (int row = 0; ok && row < merge->size(); ++row) {
-        QStringList fields{session.schoolYear, session.semester, textOf(merge->value(row, 0))};
+        fields[2] = textOf(merge->value(row, 0));
         for (int column = 1; column <= subjects.size(); ++column)
-            fields.append(scoreField(merge->value(row, column)));
+            fields[2 + column] = scoreField(merge->value(row, column));
         ok = writer.writeRecord(fields);
         run.step();
     }

@@ -12,10 +12,13 @@
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
 
+#include <cstring>
 #include <optional>
 #include <QHash>
 #include <QSet>
 #include <QVector>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,6 +29,42 @@ namespace {
 
 const QString Group = QStringLiteral("00");
 
+// A text as the bytes of a roster key: plain ASCII as itself, anything else as 0xFF and its
+// UTF-16 units. Two texts are equal exactly when their bytes are, and the codes and numbers of
+// a key, nearly always ASCII, need no allocation of their own.
+void appendKeyText(std::string &out, QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    bool ascii = true;
+    for (qsizetype i = 0; ascii && i < size; ++i)
+        ascii = units[i] < 0x80;
+    if (ascii) {
+        for (qsizetype i = 0; i < size; ++i)
+            out.push_back(char(units[i]));
+        return;
+    }
+    out.push_back('\xff');
+    out.append(reinterpret_cast<const char *>(units), size_t(size) * sizeof(char16_t));
+}
+
+std::string keyText(QStringView text)
+{
+    std::string bytes;
+    appendKeyText(bytes, text);
+    return bytes;
+}
+
+QString textOfKey(std::string_view bytes)
+{
+    if (bytes.empty() || bytes.front() != '\xff')
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    // The units follow the marker at an odd place: copied, not read in place.
+    QString text((bytes.size() - 1) / sizeof(char16_t), Qt::Uninitialized);
+    std::memcpy(text.data(), bytes.data() + 1, size_t(text.size()) * sizeof(char16_t));
+    return text;
+}
+
 struct Student
 {
     QString sid;
@@ -33,6 +72,9 @@ struct Student
     QString name;
     QString cls;  // the exam number's first three characters
     QString seat; // and the two after them
+    std::string sidKey; // sid and examno as key bytes
+    std::string examnoKey;
+    size_t keyHash = 0; // their part of the hash of a roster key (ExistingRows::hashPart)
 };
 
 // The students of one grade, and whether two of them share both student and exam number.
@@ -43,10 +85,6 @@ struct Grade
 };
 
 using PairKey = std::pair<QString, QString>;
-// sid, then examno and sub: one roster row. Two rows of `name` are one student only when both
-// their student number and exam number agree, so an empty or shared student number never merges
-// two students.
-using RowKey = std::pair<QString, PairKey>;
 
 // The existing rows under one key: their SQLite row ids, and whether this run continued them.
 struct Existing
@@ -55,6 +93,115 @@ struct Existing
     qsizetype first = -1;
     QVector<qsizetype> more;
     bool taken = false;
+};
+
+// The keys of the roster as it was, sid, examno and sub: one roster row. Two rows of `name` are
+// one student only when both their student number and exam number agree, so an empty or shared
+// student number never merges two students. Looked up once a row written, so it keeps the
+// keys' bytes in one block and its slots in one array: tens of thousands of keys cost a few
+// allocations, not several each.
+class ExistingRows
+{
+public:
+    struct Entry
+    {
+        size_t hash;
+        quint32 offset; // of the sid's bytes in m_bytes; examno and sub follow
+        quint32 sidSize;
+        quint32 examnoSize;
+        quint32 subSize;
+        Existing rows;
+    };
+
+    // The hash of a key, computed in two steps: a student's own part once, the subject per row.
+    static size_t hashPart(size_t hash, std::string_view part)
+    {
+        for (const char c : part)
+            hash = (hash ^ quint8(c)) * 1099511628211ULL;
+        return (hash ^ 0x100u) * 1099511628211ULL; // "ab","c" apart from "a","bc"
+    }
+    static constexpr size_t HashStart = 14695981039346656037ULL;
+
+    // The entry of a key, made when it is new.
+    Existing &add(std::string_view sid, std::string_view examno, std::string_view sub)
+    {
+        const size_t hash = hashPart(hashPart(hashPart(HashStart, sid), examno), sub);
+        if (Entry *entry = find(hash, sid, examno, sub))
+            return entry->rows;
+        if ((m_entries.size() + 1) * 2 > m_slots.size())
+            grow();
+        m_entries.push_back({hash, quint32(m_bytes.size()), quint32(sid.size()),
+                             quint32(examno.size()), quint32(sub.size()), {}});
+        m_bytes.append(sid).append(examno).append(sub);
+        place(qint32(m_entries.size() - 1));
+        return m_entries.back().rows;
+    }
+
+    // `hash` is hashPart of sid, examno and sub in that order.
+    Entry *find(size_t hash, std::string_view sid, std::string_view examno, std::string_view sub)
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const size_t mask = m_slots.size() - 1;
+        const quint32 fragment = quint32(hash >> 32);
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const Slot &candidate = m_slots[slot];
+            if (candidate.index < 0)
+                return nullptr;
+            // The entries lie far apart in memory: only a likely one is visited.
+            if (candidate.fragment != fragment)
+                continue;
+            Entry &entry = m_entries[size_t(candidate.index)];
+            if (entry.hash == hash && entry.sidSize == sid.size() &&
+                entry.examnoSize == examno.size() && this->sid(entry) == sid &&
+                this->examno(entry) == examno && this->sub(entry) == sub)
+                return &entry;
+        }
+    }
+
+    std::string_view sid(const Entry &entry) const
+    {
+        return std::string_view(m_bytes).substr(entry.offset, entry.sidSize);
+    }
+    std::string_view examno(const Entry &entry) const
+    {
+        return std::string_view(m_bytes).substr(entry.offset + entry.sidSize, entry.examnoSize);
+    }
+    std::string_view sub(const Entry &entry) const
+    {
+        return std::string_view(m_bytes).substr(entry.offset + entry.sidSize + entry.examnoSize,
+                                                entry.subSize);
+    }
+    // In the order their keys were first read.
+    std::vector<Entry> &entries() { return m_entries; }
+
+private:
+    struct Slot
+    {
+        qint32 index = -1; // in m_entries; -1 when free
+        quint32 fragment = 0; // the upper half of the entry's hash
+    };
+
+    void place(qint32 index)
+    {
+        const size_t mask = m_slots.size() - 1;
+        const size_t hash = m_entries[size_t(index)].hash;
+        size_t slot = hash & mask;
+        while (m_slots[slot].index >= 0)
+            slot = (slot + 1) & mask;
+        m_slots[slot] = {index, quint32(hash >> 32)};
+    }
+
+    void grow()
+    {
+        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), Slot());
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            place(qint32(i));
+    }
+
+    std::string m_bytes;
+    std::vector<Entry> m_entries;
+    std::vector<Slot> m_slots; // a power of two of them
 };
 
 class RosterBuilder
@@ -96,11 +243,20 @@ public:
                                     QStringLiteral(" from ") + assessment.rosterTable;
             // The whole roster: read straight into the table of existing rows where it can be.
             if (auto cursor = SqliteCursor::open(m_exam, keysSql)) {
-                QString sub; // the rows come subject by subject: one text for each run of them
+                std::string parts[3];
                 while (cursor->next()) {
-                    sub = cursor->text(2, sub);
-                    addExisting(cursor->isNull(0) || cursor->isNull(1) || cursor->isNull(2),
-                                cursor->text(0), cursor->text(1), sub,
+                    bool nullKey = false;
+                    for (int column = 0; column < 3; ++column) {
+                        parts[column].clear();
+                        const QByteArrayView ascii = cursor->asciiText(column);
+                        if (!ascii.isNull())
+                            parts[column].append(ascii.data(), size_t(ascii.size()));
+                        else if (cursor->isNull(column))
+                            nullKey = true;
+                        else
+                            appendKeyText(parts[column], cursor->text(column));
+                    }
+                    addExisting(nullKey, parts[0], parts[1], parts[2],
                                 m_byRowid ? cursor->number(3) : 0);
                 }
                 if (cursor->failed())
@@ -112,16 +268,14 @@ public:
         }
         if (!keys || !holders)
             return false;
-        if (keys->size() > 0) {
-            m_existing.reserve(keys->size());
+        if (keys->size() > 0)
             m_allRowids.reserve(keys->size());
-        }
         for (int row = 0; row < keys->size(); ++row) {
             const QVariant sid = keys->value(row, 0);
             const QVariant examno = keys->value(row, 1);
             const QVariant sub = keys->value(row, 2);
-            addExisting(sid.isNull() || examno.isNull() || sub.isNull(), sid.toString(),
-                        examno.toString(), sub.toString(),
+            addExisting(sid.isNull() || examno.isNull() || sub.isNull(), keyText(sid.toString()),
+                        keyText(examno.toString()), keyText(sub.toString()),
                         m_byRowid ? keys->value(row, 3).toLongLong() : 0);
         }
         m_continued.assign(size_t(m_allRowids.size()), false);
@@ -141,20 +295,19 @@ public:
         return true;
     }
 
-    // One row of the roster as it was; `nullKey` when its sid, examno or sub is Null.
-    void addExisting(bool nullKey, QString sid, QString examno, QString sub, qint64 rowid)
+    // One row of the roster as it was, its key as key bytes; `nullKey` when its sid, examno or
+    // sub is Null.
+    void addExisting(bool nullKey, std::string_view sid, std::string_view examno,
+                     std::string_view sub, qint64 rowid)
     {
         if (m_byRowid)
             m_allRowids.append(rowid);
         if (nullKey)
             return; // no statement could select it again
-        RowKey key{std::move(sid), {std::move(examno), std::move(sub)}};
-        Existing &existing = m_existing[key];
+        Existing &existing = m_existing.add(sid, examno, sub);
         if (m_byRowid)
             (existing.first < 0 ? existing.first : existing.more.emplace_back()) =
                 m_allRowids.size() - 1;
-        if (!key.first.isEmpty())
-            m_movable.append(std::move(key));
     }
 
     // Writes the rows of one subject for the students of one grade. False when the students
@@ -174,7 +327,10 @@ public:
         if (earlierGrades.contains(grade))
             return true; // every one of them has the row already
         std::optional<QSet<PairKey>> produced;
-        if (!earlierGrades.isEmpty() || found->twins) {
+        bool shared = found->twins;
+        for (const QString &earlier : std::as_const(earlierGrades))
+            shared = shared || shareStudents(grade, earlier);
+        if (shared) {
             produced.emplace();
             for (const QString &earlier : std::as_const(earlierGrades)) {
                 for (const Student &student : m_students.constFind(earlier)->students)
@@ -183,6 +339,7 @@ public:
         }
         earlierGrades.append(grade);
         m_teacherClass.reset();
+        const std::string subKey = keyText(subno);
         for (qsizetype i = 0; i < students.size(); ++i) {
             const Student &student = students.at(i);
             bool written = false;
@@ -192,7 +349,7 @@ public:
                 written = produced->size() == before;
             }
             if (!written)
-                writeStudent(student, subno);
+                writeStudent(student, subno, subKey);
             if (i + 1 < students.size())
                 m_run.ui().pumpEvents();
         }
@@ -244,6 +401,25 @@ public:
     }
 
 private:
+    // Whether a student of one grade, by student and exam number, is also one of the other's: a
+    // subject of both is then written once for them. Grades apart, as nearly always, need no set
+    // of the students written for each subject. Both grades have been read.
+    bool shareStudents(const QString &grade, const QString &other)
+    {
+        const PairKey key = grade < other ? PairKey{grade, other} : PairKey{other, grade};
+        const auto known = m_sharing.constFind(key);
+        if (known != m_sharing.constEnd())
+            return known.value();
+        QSet<PairKey> ids;
+        for (const Student &student : m_students.constFind(other)->students)
+            ids.insert({student.sid, student.examno});
+        bool shared = false;
+        for (const Student &student : m_students.constFind(grade)->students)
+            shared = shared || ids.contains({student.sid, student.examno});
+        m_sharing.insert(key, shared);
+        return shared;
+    }
+
     // The students whose exam number begins with `grade`; read once per grade, since the
     // student table does not change during the run.
     const Grade *studentsOf(const QString &grade)
@@ -276,9 +452,16 @@ private:
                             trimmedRightBlanks(textOf(rs->value(row, 1))),
                             textOf(rs->value(row, 2)),
                             {},
+                            {},
+                            {},
                             {}};
             student.cls = student.examno.left(3);
             student.seat = student.examno.mid(3, 2);
+            student.sidKey = keyText(student.sid);
+            student.examnoKey = keyText(student.examno);
+            student.keyHash = ExistingRows::hashPart(
+                ExistingRows::hashPart(ExistingRows::HashStart, student.sidKey),
+                student.examnoKey);
             const qsizetype before = seen.size();
             seen.insert({student.sid, student.examno});
             students.twins = students.twins || seen.size() == before;
@@ -289,7 +472,7 @@ private:
 
     // The teacher of a class in the subject being written; the students come class by class, so
     // the last class's answer is kept.
-    QString teacherOf(const QString &cls, const QString &subno)
+    const QString &teacherOf(const QString &cls, const QString &subno)
     {
         if (!m_teacherClass || *m_teacherClass != cls) {
             m_teacherClass = cls;
@@ -311,54 +494,71 @@ private:
     // number, taken out of reach of other students. First the rows under the student's own number
     // and exam number; otherwise rows under the student's number whose exam number nobody with
     // that number holds any more: the student changed class or seat, and the row's marks follow.
-    std::pair<Existing *, QString> takeExistingRow(const Student &student, const QString &subno)
+    std::pair<Existing *, QString> takeExistingRow(const Student &student,
+                                                   const std::string &subKey)
     {
-        const auto own = m_existing.find({student.sid, {student.examno, subno}});
-        if (own != m_existing.end() && !own->second.taken) {
-            own->second.taken = true;
-            return {&own->second, student.examno};
+        const size_t hash = ExistingRows::hashPart(student.keyHash, subKey);
+        ExistingRows::Entry *own =
+            m_existing.find(hash, student.sidKey, student.examnoKey, subKey);
+        if (own && !own->rows.taken) {
+            own->rows.taken = true;
+            return {&own->rows, student.examno};
         }
         if (student.sid.isEmpty())
             return {}; // known by the exam number alone
-        for (const QString &examno : examnosOf({student.sid, subno})) {
-            const auto row = m_existing.find({student.sid, {examno, subno}});
-            if (!row->second.taken && !m_held.contains({student.sid, examno})) {
-                row->second.taken = true;
-                return {&row->second, examno};
+        for (const qint32 index : entriesOf(student.sidKey, subKey)) {
+            ExistingRows::Entry &row = m_existing.entries()[size_t(index)];
+            if (row.rows.taken)
+                continue;
+            const QString examno = textOfKey(m_existing.examno(row));
+            if (!m_held.contains({student.sid, examno})) {
+                row.rows.taken = true;
+                return {&row.rows, examno};
             }
         }
         return {};
     }
 
-    // The exam numbers of the existing rows under a student number and subject, in the order
-    // read. Only a student without a row under the own exam number asks, so they are gathered
-    // at the first such question.
-    const QStringList &examnosOf(const PairKey &key)
+    // The existing keys under a student number and subject, in the order read. Only a student
+    // without a row under the own exam number asks, so they are gathered at the first such
+    // question.
+    const std::vector<qint32> &entriesOf(const std::string &sidKey, const std::string &subKey)
     {
-        if (!m_examnosBuilt) {
-            m_examnosBuilt = true;
-            for (const RowKey &row : std::as_const(m_movable))
-                m_examnosOf[{row.first, row.second.second}].append(row.second.first);
-            m_movable = {};
+        if (!m_entriesBuilt) {
+            m_entriesBuilt = true;
+            const std::vector<ExistingRows::Entry> &entries = m_existing.entries();
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const std::string_view sid = m_existing.sid(entries[i]);
+                if (!sid.empty())
+                    m_entriesOf[pairKey(sid, m_existing.sub(entries[i]))].push_back(qint32(i));
+            }
         }
-        static const QStringList none;
-        const auto found = m_examnosOf.constFind(key);
-        return found == m_examnosOf.constEnd() ? none : found.value();
+        static const std::vector<qint32> none;
+        const auto found = m_entriesOf.find(pairKey(sidKey, subKey));
+        return found == m_entriesOf.end() ? none : found->second;
     }
 
-    void writeStudent(const Student &student, const QString &subno)
+    // Two key texts as one, told apart by the first one's length.
+    static std::string pairKey(std::string_view first, std::string_view second)
+    {
+        const quint32 size = quint32(first.size());
+        std::string key(reinterpret_cast<const char *>(&size), sizeof size);
+        key.append(first).append(second);
+        return key;
+    }
+
+    void writeStudent(const Student &student, const QString &subno, const std::string &subKey)
     {
         const QString &cls = student.cls;
         const QString &seat = student.seat;
-        const QString teacher = teacherOf(cls, subno);
+        const QString &teacher = teacherOf(cls, subno);
         bool ok;
         const Statement *last = &m_insert;
-        const auto [existing, oldExamno] = takeExistingRow(student, subno);
+        const auto [existing, oldExamno] = takeExistingRow(student, subKey);
         if (existing) {
             last = &m_update;
             int affected = 0;
-            ok = update({cls, seat, student.examno, student.name, teacher, Group},
-                        {student.sid, {oldExamno, subno}}, *existing, &affected);
+            ok = update(student, teacher, oldExamno, subno, *existing, &affected);
             // The row is gone after all: the student still needs one.
             if (ok && affected == 0) {
                 last = &m_insert;
@@ -373,18 +573,33 @@ private:
                           last->lastError());
     }
 
-    // Refreshes the existing rows under `key` with `values`; `affected` counts them.
-    bool update(QVariantList values, const RowKey &key, const Existing &existing, int *affected)
+    // Refreshes the existing rows under the student's number, `oldExamno` and `subno` with the
+    // student's values; `affected` counts them.
+    bool update(const Student &student, const QString &teacher, const QString &oldExamno,
+                const QString &subno, const Existing &existing, int *affected)
     {
         *affected = 0;
+        // One list for every row of the run, its values replaced in place; the class, teacher and
+        // group only when they change.
+        QVariantList &values = m_values;
+        if (values.size() != (m_byRowid ? 7 : 9)) {
+            values.resize(m_byRowid ? 7 : 9);
+            values[5] = Group;
+        }
+        setText(values[0], student.cls);
+        values[1] = student.seat;
+        values[2] = student.examno;
+        values[3] = student.name;
+        setText(values[4], teacher);
         if (!m_byRowid) {
-            values << key.first << key.second.first << key.second.second;
+            values[6] = student.sid;
+            values[7] = oldExamno;
+            values[8] = subno;
             const bool ok = m_update.exec(values);
             *affected = m_update.rowsAffected();
             return ok;
         }
         // Every row under the key, as the keyed statement would take them.
-        values.append(QVariant());
         for (qsizetype i = -1; i < existing.more.size(); ++i) {
             const qsizetype row = i < 0 ? existing.first : existing.more.at(i);
             if (row < 0)
@@ -403,8 +618,27 @@ private:
     bool insert(const Student &student, const QString &cls, const QString &seat,
                 const QString &subno, const QString &teacher)
     {
-        return m_insert.exec(
-            {student.sid, cls, seat, student.examno, student.name, subno, teacher, Group});
+        QVariantList &values = m_values;
+        if (values.size() != 8) {
+            values.resize(8);
+            values[7] = Group;
+        }
+        values[0] = student.sid;
+        setText(values[1], cls);
+        values[2] = seat;
+        values[3] = student.examno;
+        values[4] = student.name;
+        setText(values[5], subno);
+        setText(values[6], teacher);
+        return m_insert.exec(values);
+    }
+
+    // Sets a value to a text unless it holds that very text already.
+    static void setText(QVariant &value, const QString &text)
+    {
+        if (value.metaType().id() != QMetaType::QString ||
+            !static_cast<const QString *>(value.constData())->isSharedWith(text))
+            value = text;
     }
 
     Session &m_session;
@@ -413,31 +647,18 @@ private:
     const bool m_byRowid; // rows are selected by SQLite's row id
     Statement m_insert;
     Statement m_update;
-    // The rows that were there, by key. Looked up once a row written: a short key hashes in a
-    // few steps this way, where the general string hash costs more than the lookup itself.
-    struct KeyHash
-    {
-        size_t operator()(const RowKey &key) const noexcept
-        {
-            quint64 hash = 14695981039346656037ULL;
-            for (const QString *part : {&key.first, &key.second.first, &key.second.second}) {
-                for (const QChar c : *part)
-                    hash = (hash ^ c.unicode()) * 1099511628211ULL;
-                hash = (hash ^ 0xFFFFu) * 1099511628211ULL; // "ab","c" apart from "a","bc"
-            }
-            return size_t(hash);
-        }
-    };
-    std::unordered_map<RowKey, Existing, KeyHash> m_existing;
+    ExistingRows m_existing; // the rows that were there, by key
     QVector<qint64> m_allRowids;        // on SQLite: the row id of every row that was there
     std::vector<bool> m_continued;      // in the same order: those this run updated
-    QVector<RowKey> m_movable;          // their keys with a student number, in the order read
-    QHash<PairKey, QStringList> m_examnosOf; // sid and sub -> examno of those rows, when asked
-    bool m_examnosBuilt = false;
+    // sid and sub -> their keys with a student number, in the order read, when asked
+    std::unordered_map<std::string, std::vector<qint32>> m_entriesOf;
+    bool m_entriesBuilt = false;
+    QVariantList m_values;                   // of the statement being run
     QSet<PairKey> m_held;                    // sid and examno of every row of `name`
     QHash<PairKey, QString> m_teachers;      // clsno and subjno -> tchno
     QHash<QString, Grade> m_students;
     QHash<QString, QStringList> m_gradesOfSubject; // subno -> grades written for it, in order
+    QHash<PairKey, bool> m_sharing;                // two grades -> whether they share students
     std::optional<QString> m_teacherClass; // the class whose teacher was looked up last
     QString m_teacher;
     RefusedRows m_refused;

@@ -279,6 +279,17 @@ private slots:
               unchanged.at(3), unchanged.at(4)},
              done,
              0},
+            {"class change, numbers beyond ASCII",
+             {QStringLiteral("update name set sid='學甲',examno='101甲1',seat='甲1' "
+                             "where sid='S001'")},
+             {QStringLiteral("update name set class='102',seat='07',examno='10207' "
+                             "where sid='學甲'")},
+             {},
+             {unchanged.at(2), unchanged.at(3), unchanged.at(4),
+              QStringLiteral("學甲|102|07|10207|王小明|123456|1|2|60|3|0|1|0"),
+              QStringLiteral("學甲|102|07|10207|王小明|234567|1|2|60|3|0|1|0")},
+             done,
+             0},
             {"exam numbers swapped",
              {},
              {QStringLiteral("update name set examno=case sid when 'S001' then '10102' "
