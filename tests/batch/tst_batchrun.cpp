@@ -895,7 +895,10 @@ void TestBatchRun::interruptedRun()
     QVERIFY(process.waitForStarted());
     process.closeWriteChannel();
     QVERIFY2(updatingBackend(*term, process) > 0, "the export never started its updates");
-    QCOMPARE(kill(pid_t(process.processId()), signal), 0);
+    // A process id of 0 would send the signal to this test's whole process group (CTest too).
+    const qint64 pid = process.processId();
+    QVERIFY2(pid > 0, "the batch program ended before it could be interrupted");
+    QCOMPARE(kill(pid_t(pid), signal), 0);
     QVERIFY(process.waitForFinished(30000));
 
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
