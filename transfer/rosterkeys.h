@@ -1,0 +1,170 @@
+#pragma once
+// The keys of the roster's existing rows (student number, exam number, subject) as compact bytes
+// in one flat hash table: the roster update looks one up for every row it writes, and tens of
+// thousands of keys then cost a few allocations, not several each.
+#include <algorithm>
+#include <cstring>
+#include <QString>
+#include <QStringView>
+#include <QVector>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace exam::rosterkeys {
+
+// A text as the bytes of a roster key: plain ASCII as itself, anything else as 0xFF and its
+// UTF-16 units. Two texts are equal exactly when their bytes are, and the codes and numbers of
+// a key, nearly always ASCII, need no allocation of their own.
+inline void appendKeyText(std::string &out, QStringView text)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    bool ascii = true;
+    for (qsizetype i = 0; ascii && i < size; ++i)
+        ascii = units[i] < 0x80;
+    if (ascii) {
+        for (qsizetype i = 0; i < size; ++i)
+            out.push_back(char(units[i]));
+        return;
+    }
+    out.push_back('\xff');
+    out.append(reinterpret_cast<const char *>(units), size_t(size) * sizeof(char16_t));
+}
+
+inline std::string keyText(QStringView text)
+{
+    std::string bytes;
+    appendKeyText(bytes, text);
+    return bytes;
+}
+
+inline QString textOfKey(std::string_view bytes)
+{
+    if (bytes.empty() || bytes.front() != '\xff')
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    // The units follow the marker at an odd place: copied, not read in place.
+    QString text((bytes.size() - 1) / sizeof(char16_t), Qt::Uninitialized);
+    std::memcpy(text.data(), bytes.data() + 1, size_t(text.size()) * sizeof(char16_t));
+    return text;
+}
+
+// The existing rows under one key: their SQLite row ids, and whether this run continued them.
+struct Existing
+{
+    // On SQLite: their places in the snapshot (m_allRowids); nearly always just one.
+    qsizetype first = -1;
+    QVector<qsizetype> more;
+    bool taken = false;
+};
+
+// The keys of the roster as it was, sid, examno and sub: one roster row. Two rows of `name` are
+// one student only when both their student number and exam number agree, so an empty or shared
+// student number never merges two students. Looked up once a row written, so it keeps the
+// keys' bytes in one block and its slots in one array: tens of thousands of keys cost a few
+// allocations, not several each.
+class ExistingRows
+{
+public:
+    struct Entry
+    {
+        size_t hash;
+        quint32 offset; // of the sid's bytes in m_bytes; examno and sub follow
+        quint32 sidSize;
+        quint32 examnoSize;
+        quint32 subSize;
+        Existing rows;
+    };
+
+    // The hash of a key, computed in two steps: a student's own part once, the subject per row.
+    static size_t hashPart(size_t hash, std::string_view part)
+    {
+        for (const char c : part)
+            hash = (hash ^ quint8(c)) * 1099511628211ULL;
+        return (hash ^ 0x100u) * 1099511628211ULL; // "ab","c" apart from "a","bc"
+    }
+    static constexpr size_t HashStart = 14695981039346656037ULL;
+
+    // The entry of a key, made when it is new.
+    Existing &add(std::string_view sid, std::string_view examno, std::string_view sub)
+    {
+        const size_t hash = hashPart(hashPart(hashPart(HashStart, sid), examno), sub);
+        if (Entry *entry = find(hash, sid, examno, sub))
+            return entry->rows;
+        if ((m_entries.size() + 1) * 2 > m_slots.size())
+            grow();
+        m_entries.push_back({hash, quint32(m_bytes.size()), quint32(sid.size()),
+                             quint32(examno.size()), quint32(sub.size()), {}});
+        m_bytes.append(sid).append(examno).append(sub);
+        place(qint32(m_entries.size() - 1));
+        return m_entries.back().rows;
+    }
+
+    // `hash` is hashPart of sid, examno and sub in that order.
+    Entry *find(size_t hash, std::string_view sid, std::string_view examno, std::string_view sub)
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const size_t mask = m_slots.size() - 1;
+        const quint32 fragment = quint32(hash >> 32);
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const Slot &candidate = m_slots[slot];
+            if (candidate.index < 0)
+                return nullptr;
+            // The entries lie far apart in memory: only a likely one is visited.
+            if (candidate.fragment != fragment)
+                continue;
+            Entry &entry = m_entries[size_t(candidate.index)];
+            if (entry.hash == hash && entry.sidSize == sid.size() &&
+                entry.examnoSize == examno.size() && this->sid(entry) == sid &&
+                this->examno(entry) == examno && this->sub(entry) == sub)
+                return &entry;
+        }
+    }
+
+    std::string_view sid(const Entry &entry) const
+    {
+        return std::string_view(m_bytes).substr(entry.offset, entry.sidSize);
+    }
+    std::string_view examno(const Entry &entry) const
+    {
+        return std::string_view(m_bytes).substr(entry.offset + entry.sidSize, entry.examnoSize);
+    }
+    std::string_view sub(const Entry &entry) const
+    {
+        return std::string_view(m_bytes).substr(entry.offset + entry.sidSize + entry.examnoSize,
+                                                entry.subSize);
+    }
+    // In the order their keys were first read.
+    std::vector<Entry> &entries() { return m_entries; }
+
+private:
+    struct Slot
+    {
+        qint32 index = -1; // in m_entries; -1 when free
+        quint32 fragment = 0; // the upper half of the entry's hash
+    };
+
+    void place(qint32 index)
+    {
+        const size_t mask = m_slots.size() - 1;
+        const size_t hash = m_entries[size_t(index)].hash;
+        size_t slot = hash & mask;
+        while (m_slots[slot].index >= 0)
+            slot = (slot + 1) & mask;
+        m_slots[slot] = {index, quint32(hash >> 32)};
+    }
+
+    void grow()
+    {
+        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), Slot());
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            place(qint32(i));
+    }
+
+    std::string m_bytes;
+    std::vector<Entry> m_entries;
+    std::vector<Slot> m_slots; // a power of two of them
+};
+
+} // namespace exam::rosterkeys
