@@ -247,6 +247,11 @@ bool SqliteCursor::isNull(int column) const
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }
 
+bool SqliteCursor::isInteger(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_INTEGER;
+}
+
 QString SqliteCursor::text(int column) const
 {
     if (sqlite3_column_type(m_statement, column) == SQLITE_TEXT)
@@ -373,6 +378,11 @@ bool SqliteCursor::next()
 bool SqliteCursor::isNull(int) const
 {
     return true;
+}
+
+bool SqliteCursor::isInteger(int) const
+{
+    return false;
 }
 
 QString SqliteCursor::text(int) const

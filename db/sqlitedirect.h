@@ -63,6 +63,8 @@ public:
     bool next();
     bool failed() const { return m_failed; }
     bool isNull(int column) const;
+    // Whether the value is stored as an integer, which number() then reads as it is.
+    bool isInteger(int column) const;
     // The value's toString() and toLongLong(), as of Qt's value.
     QString text(int column) const;
     // The same, as `same` itself when it reads so, without making the text anew.

@@ -65,9 +65,16 @@ std::optional<QVector<ReadyRow>> readReadyRows(QSqlDatabase exam, const Assessme
         QString sub; // the rows come subject by subject: one text for each run of them
         while (cursor->next()) {
             sub = cursor->text(3, sub);
-            const QByteArrayView abs = cursor->asciiText(2);
-            const bool present = abs.isNull() ? cursor->text(2) == QLatin1String("0")
-                                              : abs == QByteArrayView("0");
+            // The absent mark is an integer column: its text is "0" only for 0, told without
+            // making the text of every row.
+            bool present;
+            if (cursor->isInteger(2)) {
+                present = cursor->number(2) == 0;
+            } else {
+                const QByteArrayView abs = cursor->asciiText(2);
+                present = abs.isNull() ? cursor->text(2) == QLatin1String("0")
+                                       : abs == QByteArrayView("0");
+            }
             rows.append(readyRow(cursor->text(0), sub, present, cursor->value(1)));
         }
         if (cursor->failed())
