@@ -1,9 +1,13 @@
 #include "bench/floors.h"
 
+#include "db/snapshot.h"
+#include "db/sqlitedirect.h"
 #include "db/statement.h"
 #include "settings/numeric.h"
 
+#include <algorithm>
 #include <memory>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -56,9 +60,42 @@ QVector<QVariantList> readyRows(QSqlDatabase exam, const QString &examNo)
 
 } // namespace
 
+qsizetype replayRead(const TracedRead &read)
+{
+    if (read.cursor) {
+        if (auto cursor = SqliteCursor::open(read.db, read.sql)) {
+            const int columns = cursor->columnCount();
+            qsizetype rows = 0;
+            while (cursor->next()) {
+                for (int i = 0; i < columns; ++i)
+                    cursor->value(i);
+                ++rows;
+            }
+            return cursor->failed() ? -1 : rows;
+        }
+    }
+    const auto snapshot = openSnapshot(read.db, read.sql, read.params);
+    return snapshot ? snapshot->size() : -1;
+}
+
+double medianWriteSeconds(const FloorPlan &plan)
+{
+    QVector<double> sorted = plan.writeSeconds;
+    if (sorted.isEmpty())
+        return 0;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.at(sorted.size() / 2);
+}
+
 bool runFloor(FloorPlan &plan)
 {
     plan.error.clear();
+    for (const TracedRead &read : std::as_const(plan.reads)) {
+        if (replayRead(read) < 0 && plan.error.isEmpty())
+            plan.error = QStringLiteral("cannot read again: ") + read.sql;
+    }
+    QElapsedTimer writes;
+    writes.start();
     std::vector<std::unique_ptr<Statement>> statements;
     statements.reserve(plan.shapes.size());
     for (const QString &sql : plan.shapes) {
@@ -80,6 +117,7 @@ bool runFloor(FloorPlan &plan)
     }
     if (!transaction.commit() && plan.error.isEmpty())
         plan.error = transaction.lastError();
+    plan.writeSeconds.append(writes.nsecsElapsed() / 1e9);
     return plan.error.isEmpty();
 }
 

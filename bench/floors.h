@@ -1,9 +1,12 @@
 #pragma once
-// The floor of a transfer, its bulk floor: the same single-row statements with the same values,
-// each prepared once, through the same connection and the fastest interface the program itself
-// uses there (SQLite's own on the marking database), all in one transaction, with nothing around
-// them. A transfer cannot be quicker than its floor; how close it comes tells what its own logic
-// costs.
+// The floor of a transfer, its bulk floor: the same statements with the same values, through the
+// same connection and the fastest interface the program itself uses there (SQLite's own on the
+// marking database), with nothing around them: the transfer's reads, replayed as it made them,
+// then its single-row statements, each prepared once, all in one transaction. A transfer cannot
+// be quicker than its floor; how close it comes tells what its own logic costs. The writes alone
+// are timed too.
+#include "db/readtrace.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -27,11 +30,20 @@ struct FloorPlan
     // untouched when an update writes the values it already holds.
     QString resetSql;
     QVariantList resetParams;
-    QString error; // the first failure of the last run
+    // The transfer's reads, as a ReadTrace saw them, run before the writes.
+    QVector<TracedRead> reads;
+    QString error;                // the first failure of the last run
+    QVector<double> writeSeconds; // the single-row statements' part of each run
 };
 
-// Runs every statement of `plan` once, in one transaction; false (with plan.error) when one fails.
+// Runs the reads of `plan`, then every statement once in one transaction; false (with
+// plan.error) when one fails.
 bool runFloor(FloorPlan &plan);
+// Runs one traced read through the function that made it, every value of every row fetched; the
+// number of rows, or -1 when it fails.
+qsizetype replayRead(const TracedRead &read);
+// The median of plan.writeSeconds.
+double medianWriteSeconds(const FloorPlan &plan);
 // Runs plan.resetSql.
 void resetFloor(FloorPlan &plan);
 

@@ -23,6 +23,7 @@ constexpr double GrowthGoal = 1.2;
 constexpr double UnindexedGoal = 1.5; // roster update over rebuild, without indexes
 constexpr double WindowGoal = 1.1;
 constexpr double MemoryGoalMb = 200;
+constexpr double ScriptGoal = 2.0; // how many times faster the roster rebuild than the plain script
 
 QString verdict(double value, double goal)
 {
@@ -164,6 +165,7 @@ int main(int argc, char *argv[])
 
     QVector<TransferResult> results;
     std::optional<WindowShare> windowShare;
+    QVector<QPair<QString, ScriptComparison>> plainScripts; // school kind, comparison
     for (SchoolKind kind : kinds) {
         PassOutcome outcome;
         options.measureWindow = kind == SchoolKind::Sqlite;
@@ -173,6 +175,8 @@ int main(int argc, char *argv[])
         results += outcome.results;
         if (outcome.windowShare)
             windowShare = outcome.windowShare;
+        if (outcome.plainScript)
+            plainScripts.append({schoolKindName(kind), *outcome.plainScript});
     }
     // The roster on a marking file without any index: the update must stay near the rebuild.
     std::optional<double> unindexedRatio;
@@ -215,6 +219,11 @@ int main(int argc, char *argv[])
             << QString::number((windowShare->windowSeconds - windowShare->consoleSeconds) * 1000,
                                'f', 1)
             << " ms more a run)\n";
+    for (const auto &[school, script] : std::as_const(plainScripts))
+        out << "the roster rebuild against the plain script (" << school << ", " << script.runs
+            << " runs each): rebuild " << QString::number(script.transferSeconds, 'f', 4)
+            << " s, script " << QString::number(script.scriptSeconds, 'f', 4) << " s ("
+            << QString::number(script.speedup(), 'f', 2) << " x as fast)\n";
     out << "growth of the roster import: " << growth.smaller.rows << " rows "
         << QString::number(growth.smaller.secondsPerRow() * 1e6, 'f', 2) << " µs a row, "
         << growth.larger.rows << " rows "
@@ -239,6 +248,9 @@ int main(int argc, char *argv[])
     if (unindexedRatio)
         lines.append(QStringLiteral("RESULT unindexed_update_ratio=") +
                      QString::number(*unindexedRatio, 'f', 3));
+    for (const auto &[school, script] : std::as_const(plainScripts))
+        lines.append(QStringLiteral("RESULT script_speedup_%1=%2")
+                         .arg(school, QString::number(script.speedup(), 'f', 3)));
     for (const QString &line : lines)
         out << line << '\n';
 
@@ -262,6 +274,11 @@ int main(int argc, char *argv[])
         out << "  roster update without indexes " << QString::number(*unindexedRatio, 'f', 3)
             << " x the rebuild: " << verdict(*unindexedRatio, UnindexedGoal) << " ("
             << UnindexedGoal << ")\n";
+    for (const auto &[school, script] : std::as_const(plainScripts))
+        out << "  roster rebuild " << QString::number(script.speedup(), 'f', 2)
+            << " x as fast as the plain script (" << school
+            << "): " << (script.speedup() >= ScriptGoal ? "met" : "not met") << " (" << ScriptGoal
+            << ")\n";
     out << "  memory " << QString::number(growth.larger.timing.peakMb, 'f', 1)
         << " MB: " << verdict(growth.larger.timing.peakMb, MemoryGoalMb) << " (" << MemoryGoalMb
         << " MB)" << Qt::endl;

@@ -15,13 +15,19 @@ struct TransferResult
     qint64 rows = 0;  // single-row statements the transfer sent
     Timing run;
     Timing floor;
+    double writeFloorSeconds = 0; // the floor's single-row statements alone, median
 
     double rowsPerSecond() const { return run.seconds > 0 ? double(rows) / run.seconds : 0; }
     double floorRatio() const { return floor.seconds > 0 ? run.seconds / floor.seconds : 0; }
+    double writeFloorRatio() const
+    {
+        return writeFloorSeconds > 0 ? run.seconds / writeFloorSeconds : 0;
+    }
 };
 
 void printTable(QTextStream &out, const QVector<TransferResult> &results);
 // RESULT <transfer> <school-db> rows=<n> seconds=<s> rows_per_s=<r> floor_ratio=<x>
+//        writes_ratio=<y>
 QString resultLine(const TransferResult &result);
 
 // A measurement read back from a RESULT line.

@@ -2,13 +2,16 @@
 
 #include "bench/floors.h"
 #include "bench/meter.h"
+#include "bench/plainscript.h"
 #include "bench/silentui.h"
+#include "db/readtrace.h"
 #include "db/session.h"
 #include "db/statement.h"
 #include "tools/devdata/markscores.h"
 #include "transfer/transfers.h"
 
 #include <functional>
+#include <optional>
 #include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -188,9 +191,25 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
         }
         FloorPlan plan;
         bool floorFailed = false;
-        // The floor reads what the transfer's first run wrote, and leaves the same rows behind.
+        // The transfer's first run is traced: its floor reads what it read. The floor takes the
+        // rows that run wrote, and leaves the same rows behind.
+        std::optional<QVector<TracedRead>> reads;
+        const Work transfer{[&] {
+                                if (reads) {
+                                    step.procedure(*session, ui);
+                                    return;
+                                }
+                                ReadTrace trace;
+                                step.procedure(*session, ui);
+                                reads = trace.reads();
+                            },
+                            step.prepare};
         const PairTiming timing = measureInTurn(
-            Work{[&] { step.procedure(*session, ui); }, step.prepare}, [&] { plan = step.floor(); },
+            transfer,
+            [&] {
+                plan = step.floor();
+                plan.reads = reads.value_or(QVector<TracedRead>());
+            },
             Work{[&] { floorFailed = !runFloor(plan) || floorFailed; }, [&] { resetFloor(plan); }},
             limits);
 
@@ -200,6 +219,7 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
         result.rows = plan.rows.size();
         result.run = timing.first;
         result.floor = timing.second;
+        result.writeFloorSeconds = medianWriteSeconds(plan);
         outcome.results.append(result);
         log() << "  " << step.name << ": " << result.rows << " rows, "
               << QString::number(result.run.seconds, 'f', 4) << " s, floor "
@@ -211,6 +231,24 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
             log() << "  warning: " << step.name << " showed a critical message" << Qt::endl;
         if (floorFailed)
             log() << "  warning: floor of " << step.name << ": " << plan.error << Qt::endl;
+
+        if (step.name.endsWith(QLatin1String("-rebuild")) && !options.unindexed) {
+            log() << "  the plain script (the rebuild and the script in turn)..." << Qt::endl;
+            QString scriptError;
+            const PairTiming versus = measureInTurn(
+                transfer, [] {},
+                Work{[&] {
+                         if (!runPlainScript(plan, roster, &scriptError))
+                             log() << "  warning: plain script: " << scriptError << Qt::endl;
+                     },
+                     {}},
+                limits);
+            outcome.plainScript = ScriptComparison{versus.first.seconds, versus.second.seconds,
+                                                   qMin(versus.first.runs, versus.second.runs)};
+            log() << "  rebuild " << QString::number(versus.first.seconds, 'f', 4) << " s, script "
+                  << QString::number(versus.second.seconds, 'f', 4) << " s ("
+                  << QString::number(outcome.plainScript->speedup(), 'f', 2) << " x)" << Qt::endl;
+        }
 
         if (options.measureWindow && step.name.endsWith(QLatin1String("-update"))) {
             log() << "  the window's share (roster rebuild, console and window in turn)..."

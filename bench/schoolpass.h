@@ -2,6 +2,7 @@
 // One pass of the benchmark over one kind of school database: the school is generated, every
 // transfer runs on it in the order a school runs them in a term, and then the floors.
 #include "bench/benchschool.h"
+#include "bench/plainscript.h"
 #include "bench/report.h"
 #include "bench/windowshare.h"
 
@@ -28,6 +29,7 @@ struct PassOutcome
 {
     QVector<TransferResult> results;
     std::optional<WindowShare> windowShare;
+    std::optional<ScriptComparison> plainScript; // the roster rebuild against the plain script
 };
 
 bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOptions &options,

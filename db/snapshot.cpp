@@ -1,6 +1,7 @@
 #include "db/snapshot.h"
 
 #include "db/odbcreader.h"
+#include "db/readtrace.h"
 #include "db/sqlitedirect.h"
 #include "db/timelimit.h"
 
@@ -100,6 +101,7 @@ bool Snapshot::findNext(const QString &column, const QString &value)
 std::optional<Snapshot> openSnapshot(QSqlDatabase db, const QString &sql,
                                      const QVariantList &params, QString *error)
 {
+    ReadTrace::add(db, sql, params);
     const std::shared_ptr<WatchedConnection> watched = watchedConnection(db);
     auto lost = [&]() -> std::optional<Snapshot> {
         if (error)

@@ -1,5 +1,7 @@
 #include "db/sqlitedirect.h"
 
+#include "db/readtrace.h"
+
 #include <limits>
 #include <QSqlDriver>
 
@@ -223,6 +225,7 @@ std::unique_ptr<SqliteCursor> SqliteCursor::open(QSqlDatabase db, const QString 
                              nullptr) != SQLITE_OK ||
         !cursor->m_statement)
         return nullptr;
+    ReadTrace::add(db, sql, {}, true);
     return cursor;
 }
 
@@ -240,6 +243,11 @@ bool SqliteCursor::next()
         return true;
     m_failed = rc != SQLITE_DONE;
     return false;
+}
+
+int SqliteCursor::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
 }
 
 bool SqliteCursor::isNull(int column) const
@@ -373,6 +381,11 @@ SqliteCursor::~SqliteCursor() = default;
 bool SqliteCursor::next()
 {
     return false;
+}
+
+int SqliteCursor::columnCount() const
+{
+    return 0;
 }
 
 bool SqliteCursor::isNull(int) const

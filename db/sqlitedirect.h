@@ -62,6 +62,7 @@ public:
     // The next row; false at the end, and when the read failed (failed()).
     bool next();
     bool failed() const { return m_failed; }
+    int columnCount() const;
     bool isNull(int column) const;
     // Whether the value is stored as an integer, which number() then reads as it is.
     bool isInteger(int column) const;

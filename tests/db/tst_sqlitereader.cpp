@@ -1,6 +1,7 @@
 // The marking database's rows read through SQLite's own interface against Qt's SQLite driver: the
 // same columns, types and values, Null apart from the empty text, and every case the reader does
 // not take on left to Qt whole.
+#include "db/readtrace.h"
 #include "db/snapshot.h"
 #include "db/sqlitedirect.h"
 
@@ -224,6 +225,32 @@ private slots:
         exec(QStringLiteral("ROLLBACK"));
         QVERIFY(read);
         QCOMPARE(read->rows.at(0).at(0).toInt(), 7);
+    }
+
+    // A trace holds every read once, as it was asked, whichever way it was read; a read before
+    // the trace and a cursor that could not open are not in it.
+    void traceHoldsEachReadOnce()
+    {
+        const QString cursorSql = QStringLiteral("select id from mixed");
+        const QString directSql = QStringLiteral("select name from mixed where code=?");
+        const QString qtSql = QStringLiteral("select name from mixed where id=?"); // left to Qt
+        QVERIFY(openSnapshot(m_db, cursorSql));
+        ReadTrace trace;
+        QVERIFY(SqliteCursor::open(m_db, cursorSql));
+        QVERIFY(!SqliteCursor::open(m_db, QStringLiteral("select * from nothere")));
+        QVERIFY(openSnapshot(m_db, directSql, {QStringLiteral("A01")}));
+        QVERIFY(openSnapshot(m_db, qtSql, {1}));
+        const QVector<TracedRead> &reads = trace.reads();
+        QCOMPARE(reads.size(), 3);
+        QCOMPARE(reads.at(0).sql, cursorSql);
+        QVERIFY(reads.at(0).cursor);
+        QCOMPARE(reads.at(1).sql, directSql);
+        QCOMPARE(reads.at(1).params, QVariantList{QStringLiteral("A01")});
+        QVERIFY(!reads.at(1).cursor);
+        QCOMPARE(reads.at(2).sql, qtSql);
+        QCOMPARE(reads.at(2).params, QVariantList{1});
+        for (const TracedRead &read : reads)
+            QCOMPARE(read.db.connectionName(), m_db.connectionName());
     }
 
 private:
