@@ -110,6 +110,11 @@ bool runFloor(FloorPlan &plan)
         plan.error = transaction.lastError();
         return false;
     }
+    for (const QString &sql : std::as_const(plan.startSql)) {
+        Statement statement(plan.db, sql);
+        if (!statement.exec() && plan.error.isEmpty())
+            plan.error = statement.lastError();
+    }
     for (const FloorRow &row : plan.rows) {
         Statement &statement = *statements[size_t(row.shape)];
         if (!statement.exec(row.values) && plan.error.isEmpty())
@@ -151,7 +156,7 @@ FloorPlan importFloor(QSqlDatabase exam, const QString &table, const QStringList
     for (QVariantList &values :
          readRows(exam, QStringLiteral("select %1 from %2 order by rowid").arg(list, table)))
         plan.rows.append({0, std::move(values)});
-    plan.resetSql = QStringLiteral("delete from ") + table;
+    plan.startSql = {QStringLiteral("delete from ") + table};
     return plan;
 }
 
@@ -171,7 +176,7 @@ FloorPlan rosterInsertFloor(QSqlDatabase exam, const QString &examNo)
         values << QStringLiteral("0") << 0 << 0 << 0 << 0;
         plan.rows.append({0, std::move(values)});
     }
-    plan.resetSql = QStringLiteral("delete from ") + table;
+    plan.startSql = {QStringLiteral("delete from ") + table};
     return plan;
 }
 
@@ -263,7 +268,7 @@ FloorPlan exportFileFloor(QSqlDatabase exam, const QString &examNo)
             plan.rows.append({0, std::move(values)});
         }
     }
-    plan.resetSql = QStringLiteral("delete from merge");
+    plan.startSql = {QStringLiteral("delete from merge")};
     return plan;
 }
 

@@ -2,7 +2,8 @@
 // The floor of a transfer, its bulk floor: the same statements with the same values, through the
 // same connection and the fastest interface the program itself uses there (SQLite's own on the
 // marking database), with nothing around them: the transfer's reads, replayed as it made them,
-// then its single-row statements, each prepared once, all in one transaction. A transfer cannot
+// then its whole-table statement and its single-row statements, each prepared once, all in one
+// transaction. A transfer cannot
 // be quicker than its floor; how close it comes tells what its own logic costs. The writes alone
 // are timed too.
 #include "db/readtrace.h"
@@ -25,6 +26,8 @@ struct FloorPlan
 {
     QSqlDatabase db;
     QStringList shapes;     // statement texts with ? marks, each prepared once per run
+    // Run first in the transaction, as the transfer does: the whole-table delete of an import.
+    QStringList startSql;
     QVector<FloorRow> rows; // executed in order
     // Run untimed before each run, so that every run writes for real: SQLite leaves a page
     // untouched when an update writes the values it already holds.
@@ -33,7 +36,7 @@ struct FloorPlan
     // The transfer's reads, as a ReadTrace saw them, run before the writes.
     QVector<TracedRead> reads;
     QString error;                // the first failure of the last run
-    QVector<double> writeSeconds; // the single-row statements' part of each run
+    QVector<double> writeSeconds; // the transaction's part of each run
 };
 
 // Runs the reads of `plan`, then every statement once in one transaction; false (with
