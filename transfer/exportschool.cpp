@@ -5,6 +5,7 @@
 #include "db/session.h"
 #include "db/snapshot.h"
 #include "db/statement.h"
+#include "settings/blanks.h"
 #include "settings/numeric.h"
 #include "transfer/examdata.h"
 #include "transfer/texts.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <optional>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVector>
 
@@ -30,12 +32,22 @@ struct SendResult
 };
 
 // Whether the assessment record of an absent student still holds a score. The record itself is
-// left as it is; the user is told.
+// left as it is; the user is told. When no record of the term held a score of the assessment
+// before the run, as at its first export, only a record this run wrote can hold one: the
+// records of the other absent rows need not be asked about, one query each.
 class AbsentRecordCheck
 {
 public:
-    AbsentRecordCheck(QSqlDatabase school, const Assessment &assessment) : m_query(school)
+    // `term` is the school year and semester as the records hold them. Asked before any write.
+    AbsentRecordCheck(QSqlDatabase school, const Assessment &assessment, const QVariantList &term)
+        : m_query(school)
     {
+        const auto held = openSnapshot(school,
+                                       QStringLiteral("select count(*) from per_niegen where ") +
+                                           assessment.scoreColumn +
+                                           QStringLiteral(" is not null and seyear=? and sesem=?"),
+                                       term);
+        m_noneBefore = held && held->size() == 1 && held->value(0, 0).toLongLong() == 0;
         m_query.setForwardOnly(true);
         m_prepared = m_query.prepare(QStringLiteral("select count(*) from per_niegen where ") +
                                      assessment.scoreColumn +
@@ -44,9 +56,16 @@ public:
     }
     ~AbsentRecordCheck() { m_query.finish(); }
 
+    // The run has written a score into the record of `key`.
+    void written(const QVariantList &key)
+    {
+        if (m_noneBefore)
+            m_written.insert(looseKey(key));
+    }
+
     bool holdsScore(const QVariantList &key)
     {
-        if (!m_prepared)
+        if (!m_prepared || (m_noneBefore && !m_written.contains(looseKey(key))))
             return false;
         for (int i = 0; i < key.size(); ++i)
             m_query.bindValue(i, key.at(i));
@@ -56,8 +75,19 @@ public:
     }
 
 private:
+    // Subject and student as a database that ignores case and trailing blanks would compare
+    // them: two keys that any school database takes as equal are equal here too. A pair equal
+    // only here is asked about, so the answer stays the database's.
+    static QString looseKey(const QVariantList &key)
+    {
+        return trimmedRightBlanks(textOf(key.at(2))).toCaseFolded() + QChar(u'\t') +
+               trimmedRightBlanks(textOf(key.at(3))).toCaseFolded();
+    }
+
     QSqlQuery m_query;
     bool m_prepared = false;
+    bool m_noneBefore = false;
+    QSet<QString> m_written;
 };
 
 SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &assessment,
@@ -72,7 +102,8 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
     const int absColumn = rows.columnIndex(QStringLiteral("abs"));
     const int subColumn = rows.columnIndex(QStringLiteral("sub"));
 
-    AbsentRecordCheck absentCheck(session.schoolConnection(), assessment);
+    AbsentRecordCheck absentCheck(session.schoolConnection(), assessment,
+                                  {year, session.semester});
 
     SendResult result;
     run.startPass(rows.size());
@@ -91,6 +122,8 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
             } else if (update.rowsAffected() == 0) {
                 ++result.missing;
                 done = false;
+            } else {
+                absentCheck.written(key);
             }
         } else if (absentCheck.holdsScore(key)) {
             ++result.absentWithScore;

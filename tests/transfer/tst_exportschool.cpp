@@ -228,6 +228,36 @@ private slots:
         QCOMPARE(f.ui.lastFlags(), int(MbExclamation));
     }
 
+    // At the first export of an assessment no record holds a score yet, and only one that the
+    // run itself wrote can: here the record of an absent row whose student and subject a
+    // present row of the same run shares.
+    void absentRecordWrittenByTheRun_data() { addSchoolKindRows(); }
+    void absentRecordWrittenByTheRun()
+    {
+        OPEN_FIXTURE(f);
+        const QString sub = QStringLiteral("123456");
+        for (const char *sid : {"S001", "S002"})
+            f.addRecord(QLatin1String(sid), sub);
+        f.addRosterRow(QStringLiteral("S001"), sub, QStringLiteral("101"), QStringLiteral("01"), 70,
+                       0, 1);
+        f.addRosterRow(QStringLiteral("S001"), sub, QStringLiteral("101"), QStringLiteral("02"), 0,
+                       1, 1);
+        f.addRosterRow(QStringLiteral("S002"), sub, QStringLiteral("101"), QStringLiteral("03"), 0,
+                       1, 1);
+        exportScoresToSchool(*f.session, f.ui);
+
+        QCOMPARE(f.grades(QStringLiteral("S001"), sub), QStringLiteral("70|<null>|<null>"));
+        QCOMPARE(f.grades(QStringLiteral("S002"), sub), QStringLiteral("<null>|<null>|<null>"));
+        QCOMPARE(f.uploads(),
+                 (QStringList{QStringLiteral("S001|123456|2"), QStringLiteral("S001|123456|2"),
+                              QStringLiteral("S002|123456|2")}));
+        QCOMPARE(f.ui.texts(),
+                 QStringList{QStringLiteral(
+                     "94學年第1學期定期評量一考試科目成績資料匯出完成!\r\n有 1 筆缺考資料在校務行政"
+                     "資料庫仍留有先前匯出的成績, 未予變更, 請檢查!")});
+        QCOMPARE(f.ui.lastFlags(), int(MbExclamation));
+    }
+
     // Absent rows are not sent but count as exported; rows not ready stay out.
     void absentAndNotReady_data() { addSchoolKindRows(); }
     void absentAndNotReady()
