@@ -25,7 +25,7 @@ struct FloorRow
 struct FloorPlan
 {
     QSqlDatabase db;
-    QStringList shapes;     // statement texts with ? marks, each prepared once per run
+    QStringList shapes; // statement texts with ? marks, each prepared once per run
     // Run first in the transaction, as the transfer does: the whole-table delete of an import.
     QStringList startSql;
     QVector<FloorRow> rows; // executed in order

@@ -102,8 +102,7 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
     const int absColumn = rows.columnIndex(QStringLiteral("abs"));
     const int subColumn = rows.columnIndex(QStringLiteral("sub"));
 
-    AbsentRecordCheck absentCheck(session.schoolConnection(), assessment,
-                                  {year, session.semester});
+    AbsentRecordCheck absentCheck(session.schoolConnection(), assessment, {year, session.semester});
 
     SendResult result;
     run.startPass(rows.size());
