@@ -122,17 +122,24 @@ bool runFloor(FloorPlan &plan)
     }
     if (!transaction.commit() && plan.error.isEmpty())
         plan.error = transaction.lastError();
+    for (const FloorStatement &after : std::as_const(plan.afterCommit)) {
+        Transaction own(after.db);
+        Statement statement(after.db, after.sql);
+        if ((!own.isActive() || !statement.exec(after.params) || !own.commit()) &&
+            plan.error.isEmpty())
+            plan.error = after.sql + QStringLiteral(": ") + statement.lastError() + own.lastError();
+    }
     plan.writeSeconds.append(writes.nsecsElapsed() / 1e9);
     return plan.error.isEmpty();
 }
 
 void resetFloor(FloorPlan &plan)
 {
-    if (plan.resetSql.isEmpty())
-        return;
-    Statement reset(plan.db, plan.resetSql);
-    if (!reset.exec(plan.resetParams))
-        qWarning().noquote() << "floor reset:" << plan.resetSql << reset.lastError();
+    for (const FloorStatement &reset : std::as_const(plan.resets)) {
+        Statement statement(reset.db, reset.sql);
+        if (!statement.exec(reset.params))
+            qWarning().noquote() << "floor reset:" << reset.sql << statement.lastError();
+    }
 }
 
 QString clearScoresSql(const QString &examNo)
@@ -206,7 +213,8 @@ FloorPlan rosterUpdateFloor(QSqlDatabase exam, const QString &examNo)
         plan.rows.append({0, std::move(values)});
     }
     // The transfer's updates change the stale mark of every row.
-    plan.resetSql = QStringLiteral("update ") + table + QStringLiteral(" set examsnot='1'");
+    plan.resets = {
+        {exam, QStringLiteral("update ") + table + QStringLiteral(" set examsnot='1'"), {}}};
     return plan;
 }
 
@@ -224,8 +232,17 @@ FloorPlan exportSchoolFloor(QSqlDatabase exam, QSqlDatabase school, const QStrin
                           {roundHalfEven(leadingNumber(row.at(1))), storedYear, semester,
                            row.at(3).toString(), row.at(0).toString()}});
     }
-    plan.resetSql = clearScoresSql(examNo);
-    plan.resetParams = clearScoresParams(storedYear, semester);
+    // The rows sent are marked as exported once the school has committed.
+    const QString roster = rosterTable(examNo);
+    plan.afterCommit = {
+        {exam,
+         QStringLiteral("update ") + roster + QStringLiteral(" set upload=2 where upload=1"),
+         {}}};
+    plan.resets = {
+        {school, clearScoresSql(examNo), clearScoresParams(storedYear, semester)},
+        {exam,
+         QStringLiteral("update ") + roster + QStringLiteral(" set upload=1 where upload=2"),
+         {}}};
     return plan;
 }
 

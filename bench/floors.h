@@ -22,6 +22,14 @@ struct FloorRow
     QVariantList values;
 };
 
+// A statement with its values, on a connection of its own choosing.
+struct FloorStatement
+{
+    QSqlDatabase db;
+    QString sql;
+    QVariantList params;
+};
+
 struct FloorPlan
 {
     QSqlDatabase db;
@@ -29,10 +37,12 @@ struct FloorPlan
     // Run first in the transaction, as the transfer does: the whole-table delete of an import.
     QStringList startSql;
     QVector<FloorRow> rows; // executed in order
+    // After the commit, each in a transaction of its own, as the transfer does: the marks the
+    // school export sets in the marking database once the school has committed.
+    QVector<FloorStatement> afterCommit;
     // Run untimed before each run, so that every run writes for real: SQLite leaves a page
     // untouched when an update writes the values it already holds.
-    QString resetSql;
-    QVariantList resetParams;
+    QVector<FloorStatement> resets;
     // The transfer's reads, as a ReadTrace saw them, run before the writes.
     QVector<TracedRead> reads;
     QString error;                // the first failure of the last run
@@ -47,7 +57,7 @@ bool runFloor(FloorPlan &plan);
 qsizetype replayRead(const TracedRead &read);
 // The median of plan.writeSeconds.
 double medianWriteSeconds(const FloorPlan &plan);
-// Runs plan.resetSql.
+// Runs plan.resets.
 void resetFloor(FloorPlan &plan);
 
 // Empties the score column of the term's assessment records, as before the first export of an
