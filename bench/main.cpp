@@ -223,7 +223,10 @@ int main(int argc, char *argv[])
         out << "the roster rebuild against the plain script (" << school << ", " << script.runs
             << " runs each): rebuild " << QString::number(script.transferSeconds, 'f', 4)
             << " s, script " << QString::number(script.scriptSeconds, 'f', 4) << " s ("
-            << QString::number(script.speedup(), 'f', 2) << " x as fast)\n";
+            << QString::number(script.speedup(), 'f', 2) << " x as fast); its floor "
+            << QString::number(script.floorSeconds, 'f', 4) << " s, script "
+            << QString::number(script.scriptSecondsByFloor, 'f', 4) << " s ("
+            << QString::number(script.floorSpeedup(), 'f', 2) << " x as fast)\n";
     out << "growth of the roster import: " << growth.smaller.rows << " rows "
         << QString::number(growth.smaller.secondsPerRow() * 1e6, 'f', 2) << " µs a row, "
         << growth.larger.rows << " rows "
@@ -249,8 +252,9 @@ int main(int argc, char *argv[])
         lines.append(QStringLiteral("RESULT unindexed_update_ratio=") +
                      QString::number(*unindexedRatio, 'f', 3));
     for (const auto &[school, script] : std::as_const(plainScripts))
-        lines.append(QStringLiteral("RESULT script_speedup_%1=%2")
-                         .arg(school, QString::number(script.speedup(), 'f', 3)));
+        lines.append(QStringLiteral("RESULT script_speedup_%1=%2 floor_script_speedup=%3")
+                         .arg(school, QString::number(script.speedup(), 'f', 3),
+                              QString::number(script.floorSpeedup(), 'f', 3)));
     for (const QString &line : lines)
         out << line << '\n';
 
@@ -277,8 +281,8 @@ int main(int argc, char *argv[])
     for (const auto &[school, script] : std::as_const(plainScripts))
         out << "  roster rebuild " << QString::number(script.speedup(), 'f', 2)
             << " x as fast as the plain script (" << school
-            << "): " << (script.speedup() >= ScriptGoal ? "met" : "not met") << " (" << ScriptGoal
-            << ")\n";
+            << "): " << (script.speedup() >= ScriptGoal ? "ok" : "BELOW GOAL") << " (" << ScriptGoal
+            << "; its floor " << QString::number(script.floorSpeedup(), 'f', 2) << " x)\n";
     out << "  memory " << QString::number(growth.larger.timing.peakMb, 'f', 1)
         << " MB: " << verdict(growth.larger.timing.peakMb, MemoryGoalMb) << " (" << MemoryGoalMb
         << " MB)" << Qt::endl;

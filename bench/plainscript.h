@@ -14,8 +14,16 @@ struct ScriptComparison
     double transferSeconds = 0; // the rebuild, median
     double scriptSeconds = 0;   // the script, median
     int runs = 0;               // of each
-    // How many times faster the rebuild is.
+    // The rebuild's floor measured in turn with the script once more: what any writer of the
+    // same single-row statements could reach at best.
+    double floorSeconds = 0;
+    double scriptSecondsByFloor = 0;
+    // How many times faster the rebuild is, and its floor.
     double speedup() const { return transferSeconds > 0 ? scriptSeconds / transferSeconds : 0; }
+    double floorSpeedup() const
+    {
+        return floorSeconds > 0 ? scriptSecondsByFloor / floorSeconds : 0;
+    }
 };
 
 // Runs the script once on the reads and rows of the rebuild's floor `plan`; `table` is the

@@ -233,21 +233,32 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
             log() << "  warning: floor of " << step.name << ": " << plan.error << Qt::endl;
 
         if (step.name.endsWith(QLatin1String("-rebuild")) && !options.unindexed) {
-            log() << "  the plain script (the rebuild and the script in turn)..." << Qt::endl;
+            log() << "  the plain script (in turn with the rebuild, then with its floor)..."
+                  << Qt::endl;
             QString scriptError;
+            const Work script{[&] {
+                                  if (!runPlainScript(plan, roster, &scriptError))
+                                      log()
+                                          << "  warning: plain script: " << scriptError << Qt::endl;
+                              },
+                              {}};
             const PairTiming versus = measureInTurn(
-                transfer, [] {},
-                Work{[&] {
-                         if (!runPlainScript(plan, roster, &scriptError))
-                             log() << "  warning: plain script: " << scriptError << Qt::endl;
-                     },
-                     {}},
-                limits);
-            outcome.plainScript = ScriptComparison{versus.first.seconds, versus.second.seconds,
-                                                   qMin(versus.first.runs, versus.second.runs)};
+                transfer, [] {}, script, limits);
+            // The floor deletes the rows before it writes them again, as the script does.
+            const PairTiming floorVersus = measureInTurn(
+                Work{[&] { runFloor(plan); }, {}}, [] {}, script, limits);
+            ScriptComparison &comparison = outcome.plainScript.emplace();
+            comparison.transferSeconds = versus.first.seconds;
+            comparison.scriptSeconds = versus.second.seconds;
+            comparison.runs = qMin(versus.first.runs, versus.second.runs);
+            comparison.floorSeconds = floorVersus.first.seconds;
+            comparison.scriptSecondsByFloor = floorVersus.second.seconds;
             log() << "  rebuild " << QString::number(versus.first.seconds, 'f', 4) << " s, script "
                   << QString::number(versus.second.seconds, 'f', 4) << " s ("
-                  << QString::number(outcome.plainScript->speedup(), 'f', 2) << " x)" << Qt::endl;
+                  << QString::number(comparison.speedup(), 'f', 2) << " x); floor "
+                  << QString::number(floorVersus.first.seconds, 'f', 4) << " s, script "
+                  << QString::number(floorVersus.second.seconds, 'f', 4) << " s ("
+                  << QString::number(comparison.floorSpeedup(), 'f', 2) << " x)" << Qt::endl;
         }
 
         if (options.measureWindow && step.name.endsWith(QLatin1String("-update"))) {
