@@ -66,9 +66,17 @@ qsizetype replayRead(const TracedRead &read)
         if (auto cursor = SqliteCursor::open(read.db, read.sql)) {
             const int columns = cursor->columnCount();
             qsizetype rows = 0;
+            // Each value in the cheapest form the cursor gives, as the transfers read them
+            // where they can: a number as it is stored, plain ASCII text as SQLite's own bytes.
             while (cursor->next()) {
-                for (int i = 0; i < columns; ++i)
-                    cursor->value(i);
+                for (int i = 0; i < columns; ++i) {
+                    if (cursor->isNull(i))
+                        continue;
+                    if (cursor->isInteger(i))
+                        cursor->number(i);
+                    else if (cursor->asciiText(i).isNull())
+                        cursor->value(i);
+                }
                 ++rows;
             }
             return cursor->failed() ? -1 : rows;

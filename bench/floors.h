@@ -3,9 +3,9 @@
 // same connection and the fastest interface the program itself uses there (SQLite's own on the
 // marking database), with nothing around them: the transfer's reads, replayed as it made them,
 // then its whole-table statement and its single-row statements, each prepared once, all in one
-// transaction. A transfer cannot
-// be quicker than its floor; how close it comes tells what its own logic costs. The writes alone
-// are timed too.
+// transaction. A transfer cannot be quicker than its floor; how close it comes tells what its own
+// logic costs. Everything after the reads (preparing, the transaction, the marks after it) is
+// also timed on its own: the floor's writes.
 #include "db/readtrace.h"
 
 #include <QSqlDatabase>
@@ -46,7 +46,7 @@ struct FloorPlan
     // The transfer's reads, as a ReadTrace saw them, run before the writes.
     QVector<TracedRead> reads;
     QString error;                // the first failure of the last run
-    QVector<double> writeSeconds; // the transaction's part of each run
+    QVector<double> writeSeconds; // each run's time after its reads
 };
 
 // Runs the reads of `plan`, then every statement once in one transaction; false (with

@@ -39,6 +39,7 @@ bool measurePoint(const DataSources &sources, int targetRows, quint32 seed, cons
     point.timing = timing.first;
     point.floor = timing.second;
     point.rows = plan.rows.size();
+    const QString floorError = plan.error;
     // The peak of a rebuild over a full roster (its rows are read first), with nothing of the
     // floor's in memory.
     plan = FloorPlan();
@@ -51,8 +52,8 @@ bool measurePoint(const DataSources &sources, int targetRows, quint32 seed, cons
         << QString::number(point.floorSecondsPerRow() * 1e6, 'f', 2) << " µs a row), "
         << point.timing.runs << "/" << point.floor.runs << " runs, peak "
         << QString::number(point.timing.peakMb, 'f', 1) << " MB" << Qt::endl;
-    if (!plan.error.isEmpty())
-        log << "  warning: floor: " << plan.error << Qt::endl;
+    if (!floorError.isEmpty())
+        log << "  warning: floor: " << floorError << Qt::endl;
     if (point.rows == 0) {
         if (error)
             *error = QStringLiteral("the roster import wrote no rows; last message: ") +

@@ -15,7 +15,7 @@ struct TransferResult
     qint64 rows = 0;  // single-row statements the transfer sent
     Timing run;
     Timing floor;
-    double writeFloorSeconds = 0; // the floor's single-row statements alone, median
+    double writeFloorSeconds = 0; // the floor's writes, without its reads, median
 
     double rowsPerSecond() const { return run.seconds > 0 ? double(rows) / run.seconds : 0; }
     double floorRatio() const { return floor.seconds > 0 ? run.seconds / floor.seconds : 0; }

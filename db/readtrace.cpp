@@ -2,16 +2,27 @@
 
 namespace exam {
 
-thread_local ReadTrace *ReadTrace::s_current = nullptr;
+namespace {
 
-ReadTrace::ReadTrace() : m_previous(s_current)
+constinit thread_local ReadTrace *current = nullptr;
+
+} // namespace
+
+ReadTrace::ReadTrace() : m_previous(current)
 {
-    s_current = this;
+    current = this;
 }
 
 ReadTrace::~ReadTrace()
 {
-    s_current = m_previous;
+    current = m_previous;
+}
+
+void ReadTrace::add(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
+                    bool cursor)
+{
+    if (current)
+        current->m_reads.append({db, sql, params, cursor});
 }
 
 } // namespace exam

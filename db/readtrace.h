@@ -33,16 +33,11 @@ public:
 
     // Called by the read functions.
     static void add(const QSqlDatabase &db, const QString &sql, const QVariantList &params,
-                    bool cursor = false)
-    {
-        if (s_current)
-            s_current->m_reads.append({db, sql, params, cursor});
-    }
+                    bool cursor = false);
 
 private:
     QVector<TracedRead> m_reads;
     ReadTrace *m_previous;
-    static thread_local ReadTrace *s_current;
 };
 
 } // namespace exam

@@ -34,7 +34,8 @@ struct SendResult
 // Whether the assessment record of an absent student still holds a score. The record itself is
 // left as it is; the user is told. When no record of the term held a score of the assessment
 // before the run, as at its first export, only a record this run wrote can hold one: the
-// records of the other absent rows need not be asked about, one query each.
+// records of the other absent rows need not be asked about, one query each. (A score another
+// program writes meanwhile is no score of an earlier export.)
 class AbsentRecordCheck
 {
 public:
@@ -47,7 +48,9 @@ public:
                                            assessment.scoreColumn +
                                            QStringLiteral(" is not null and seyear=? and sesem=?"),
                                        term);
-        m_noneBefore = held && held->size() == 1 && held->value(0, 0).toLongLong() == 0;
+        bool counted = false;
+        const qint64 count = held && held->size() == 1 ? held->value(0, 0).toLongLong(&counted) : 0;
+        m_noneBefore = counted && count == 0;
         m_query.setForwardOnly(true);
         m_prepared = m_query.prepare(QStringLiteral("select count(*) from per_niegen where ") +
                                      assessment.scoreColumn +
@@ -59,14 +62,24 @@ public:
     // The run has written a score into the record of `key`.
     void written(const QVariantList &key)
     {
-        if (m_noneBefore)
-            m_written.insert(looseKey(key));
+        if (!m_noneBefore)
+            return;
+        const QString loose = looseKey(key);
+        if (loose.isNull())
+            m_askAlways = true;
+        else
+            m_written.insert(loose);
     }
 
     bool holdsScore(const QVariantList &key)
     {
-        if (!m_prepared || (m_noneBefore && !m_written.contains(looseKey(key))))
+        if (!m_prepared)
             return false;
+        if (m_noneBefore && !m_askAlways) {
+            const QString loose = looseKey(key);
+            if (!loose.isNull() && !m_written.contains(loose))
+                return false;
+        }
         for (int i = 0; i < key.size(); ++i)
             m_query.bindValue(i, key.at(i));
         const bool holds = m_query.exec() && m_query.next() && m_query.value(0).toInt() > 0;
@@ -75,18 +88,32 @@ public:
     }
 
 private:
-    // Subject and student as a database that ignores case and trailing blanks would compare
-    // them: two keys that any school database takes as equal are equal here too. A pair equal
-    // only here is asked about, so the answer stays the database's.
+    // Subject and student as loosely as a school database may compare plain ASCII: case, trailing
+    // blanks, hyphens and apostrophes aside. Keys that the database takes as equal are equal here
+    // too, and a pair equal only here is asked about, so the answer stays the database's. Any
+    // other character (full-width forms, accents, control characters) may equal another one in
+    // ways only the database's collation knows: such a key gives a null text, and the database
+    // is asked.
     static QString looseKey(const QVariantList &key)
     {
-        return trimmedRightBlanks(textOf(key.at(2))).toCaseFolded() + QChar(u'\t') +
-               trimmedRightBlanks(textOf(key.at(3))).toCaseFolded();
+        QString loose;
+        for (const int part : {2, 3}) {
+            const QString text = trimmedRightBlanks(textOf(key.at(part)));
+            for (const QChar c : text) {
+                if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+                    return {};
+                if (c != u'-' && c != u'\'')
+                    loose += c.toLower();
+            }
+            loose += QChar(u'\t');
+        }
+        return loose;
     }
 
     QSqlQuery m_query;
     bool m_prepared = false;
     bool m_noneBefore = false;
+    bool m_askAlways = false; // the run wrote a key that only the database can compare
     QSet<QString> m_written;
 };
 
