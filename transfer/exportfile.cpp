@@ -49,6 +49,15 @@ struct ReadyRow
     QVariant score;
 };
 
+} // namespace
+} // namespace exam
+
+// The rows are read into a list that grows as it goes: moved as plain bytes when it does.
+Q_DECLARE_TYPEINFO(exam::ReadyRow, Q_RELOCATABLE_TYPE);
+
+namespace exam {
+namespace {
+
 ReadyRow readyRow(QString examno, QString sub, bool present, QVariant score)
 {
     return {std::move(examno), std::move(sub), present, std::move(score)};
