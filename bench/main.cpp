@@ -226,7 +226,11 @@ int main(int argc, char *argv[])
             << QString::number(script.speedup(), 'f', 2) << " x as fast); its floor "
             << QString::number(script.floorSeconds, 'f', 4) << " s, script "
             << QString::number(script.scriptSecondsByFloor, 'f', 4) << " s ("
-            << QString::number(script.floorSpeedup(), 'f', 2) << " x as fast)\n";
+            << QString::number(script.floorSpeedup(), 'f', 2) << " x as fast); rebuild "
+            << QString::number(script.transferSecondsByInserts, 'f', 4) << " s, the script's "
+            << "inserts alone " << QString::number(script.insertsSeconds, 'f', 4) << " s ("
+            << QString::number(script.insertsSpeedup(), 'f', 2) << " x as fast)"
+            << (script.sameRows ? "" : "; THE SCRIPT LEFT OTHER ROWS") << "\n";
     out << "growth of the roster import: " << growth.smaller.rows << " rows "
         << QString::number(growth.smaller.secondsPerRow() * 1e6, 'f', 2) << " µs a row, "
         << growth.larger.rows << " rows "
@@ -252,9 +256,12 @@ int main(int argc, char *argv[])
         lines.append(QStringLiteral("RESULT unindexed_update_ratio=") +
                      QString::number(*unindexedRatio, 'f', 3));
     for (const auto &[school, script] : std::as_const(plainScripts))
-        lines.append(QStringLiteral("RESULT script_speedup_%1=%2 floor_script_speedup=%3")
+        lines.append(QStringLiteral("RESULT script_speedup_%1=%2 floor_script_speedup=%3 "
+                                    "inserts_script_speedup=%4 same_rows=%5")
                          .arg(school, QString::number(script.speedup(), 'f', 3),
-                              QString::number(script.floorSpeedup(), 'f', 3)));
+                              QString::number(script.floorSpeedup(), 'f', 3),
+                              QString::number(script.insertsSpeedup(), 'f', 3),
+                              script.sameRows ? QStringLiteral("yes") : QStringLiteral("no")));
     for (const QString &line : lines)
         out << line << '\n';
 
@@ -281,7 +288,11 @@ int main(int argc, char *argv[])
     for (const auto &[school, script] : std::as_const(plainScripts))
         out << "  roster rebuild " << QString::number(script.speedup(), 'f', 2)
             << " x as fast as the plain script (" << school
-            << "): " << (script.speedup() >= ScriptGoal ? "ok" : "BELOW GOAL") << " (" << ScriptGoal
+            << "): "
+            << (!script.sameRows                  ? "NOT COMPARABLE (other rows)"
+                : script.speedup() >= ScriptGoal ? "ok"
+                                                 : "BELOW GOAL")
+            << " (" << ScriptGoal
             << "; its floor " << QString::number(script.floorSpeedup(), 'f', 2) << " x)\n";
     out << "  memory " << QString::number(growth.larger.timing.peakMb, 'f', 1)
         << " MB: " << verdict(growth.larger.timing.peakMb, MemoryGoalMb) << " (" << MemoryGoalMb

@@ -233,32 +233,52 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
             log() << "  warning: floor of " << step.name << ": " << plan.error << Qt::endl;
 
         if (step.name.endsWith(QLatin1String("-rebuild")) && !options.unindexed) {
-            log() << "  the plain script (in turn with the rebuild, then with its floor)..."
+            log() << "  the plain script (in turn with the rebuild, then with its floor; its "
+                     "inserts alone in turn with the rebuild)..."
                   << Qt::endl;
+            ScriptComparison &comparison = outcome.plainScript.emplace();
             QString scriptError;
+            const QByteArray rebuilt = tableDigest(exam, roster);
+            if (!runPlainScript(*session, &scriptError))
+                log() << "  warning: plain script: " << scriptError << Qt::endl;
+            comparison.sameRows = !rebuilt.isEmpty() && tableDigest(exam, roster) == rebuilt;
+            if (!comparison.sameRows)
+                log() << "  warning: the plain script left other rows than the rebuild"
+                      << Qt::endl;
             const Work script{[&] {
-                                  if (!runPlainScript(plan, roster, &scriptError))
+                                  if (!runPlainScript(*session, &scriptError))
                                       log()
                                           << "  warning: plain script: " << scriptError << Qt::endl;
                               },
                               {}};
-            const PairTiming versus = measureInTurn(
-                transfer, [] {}, script, limits);
+            const Work inserts{[&] {
+                                   if (!runInsertScript(plan, roster, &scriptError))
+                                       log() << "  warning: script's inserts: " << scriptError
+                                             << Qt::endl;
+                               },
+                               {}};
+            const PairTiming versus = measureInTurn(transfer, [] {}, script, limits);
             // The floor deletes the rows before it writes them again, as the script does.
-            const PairTiming floorVersus = measureInTurn(
-                Work{[&] { runFloor(plan); }, {}}, [] {}, script, limits);
-            ScriptComparison &comparison = outcome.plainScript.emplace();
+            const PairTiming floorVersus =
+                measureInTurn(Work{[&] { runFloor(plan); }, {}}, [] {}, script, limits);
+            const PairTiming insertsVersus = measureInTurn(transfer, [] {}, inserts, limits);
             comparison.transferSeconds = versus.first.seconds;
             comparison.scriptSeconds = versus.second.seconds;
             comparison.runs = qMin(versus.first.runs, versus.second.runs);
             comparison.floorSeconds = floorVersus.first.seconds;
             comparison.scriptSecondsByFloor = floorVersus.second.seconds;
+            comparison.transferSecondsByInserts = insertsVersus.first.seconds;
+            comparison.insertsSeconds = insertsVersus.second.seconds;
             log() << "  rebuild " << QString::number(versus.first.seconds, 'f', 4) << " s, script "
                   << QString::number(versus.second.seconds, 'f', 4) << " s ("
                   << QString::number(comparison.speedup(), 'f', 2) << " x); floor "
                   << QString::number(floorVersus.first.seconds, 'f', 4) << " s, script "
                   << QString::number(floorVersus.second.seconds, 'f', 4) << " s ("
-                  << QString::number(comparison.floorSpeedup(), 'f', 2) << " x)" << Qt::endl;
+                  << QString::number(comparison.floorSpeedup(), 'f', 2) << " x); rebuild "
+                  << QString::number(insertsVersus.first.seconds, 'f', 4)
+                  << " s, script's inserts "
+                  << QString::number(insertsVersus.second.seconds, 'f', 4) << " s ("
+                  << QString::number(comparison.insertsSpeedup(), 'f', 2) << " x)" << Qt::endl;
         }
 
         if (options.measureWindow && step.name.endsWith(QLatin1String("-update"))) {
