@@ -15,10 +15,11 @@
 #include <array>
 #include <optional>
 #include <QDir>
+#include <QHash>
 #include <QSaveFile>
 #include <QSet>
 #include <QVector>
-#include <unordered_set>
+#include <vector>
 
 namespace exam {
 
@@ -44,6 +45,7 @@ QString allScoreColumns()
 struct ReadyRow
 {
     QString examno;
+    int student = 0; // which of the distinct exam numbers, in order of first appearance
     QString sub;
     bool present = false; // only an absent mark that reads "0" counts as present; Null is absent
     QVariant score;
@@ -58,10 +60,46 @@ Q_DECLARE_TYPEINFO(exam::ReadyRow, Q_RELOCATABLE_TYPE);
 namespace exam {
 namespace {
 
-ReadyRow readyRow(QString examno, QString sub, bool present, QVariant score)
+ReadyRow readyRow(QString examno, int student, QString sub, bool present, QVariant score)
 {
-    return {std::move(examno), std::move(sub), present, std::move(score)};
+    return {std::move(examno), student, std::move(sub), present, std::move(score)};
 }
+
+// Numbers the distinct exam numbers of the ready rows in order of first appearance. The rows come
+// subject by subject, each subject's students in class and seat order, so a row's student is
+// nearly always the one after the previous row's: that guess is tried first, the hash only when
+// it fails.
+class StudentNumbers
+{
+public:
+    // The exam number of the guess; the empty text when there is none.
+    const QString &guess() const
+    {
+        static const QString none;
+        return m_next < m_examnos.size() ? m_examnos.at(m_next) : none;
+    }
+
+    int numberOf(const QString &examno)
+    {
+        if (m_next < m_examnos.size()) {
+            const QString &guessed = m_examnos.at(m_next);
+            if (examno.isSharedWith(guessed) || examno == guessed)
+                return int(m_next++);
+        }
+        auto found = m_numbers.constFind(examno);
+        if (found == m_numbers.constEnd()) {
+            found = m_numbers.insert(examno, int(m_examnos.size()));
+            m_examnos.append(examno);
+        }
+        m_next = found.value() + 1;
+        return found.value();
+    }
+
+private:
+    QVector<QString> m_examnos; // by number
+    QHash<QString, int> m_numbers;
+    qsizetype m_next = 0; // the guess for the next row
+};
 
 // The ready rows of the roster in the export's order; nothing when they cannot be read. On SQLite
 // they are read straight into the rows, without a snapshot of every value first.
@@ -70,6 +108,7 @@ std::optional<QVector<ReadyRow>> readReadyRows(QSqlDatabase exam, const Assessme
     const QString sql = QStringLiteral("select sid,score2,abs,sub from ") + assessment.rosterTable +
                         QStringLiteral(" where upload>0 order by sub,class,seat");
     QVector<ReadyRow> rows;
+    StudentNumbers students;
     if (auto cursor = SqliteCursor::open(exam, sql)) {
         QString sub; // the rows come subject by subject: one text for each run of them
         while (cursor->next()) {
@@ -84,7 +123,10 @@ std::optional<QVector<ReadyRow>> readReadyRows(QSqlDatabase exam, const Assessme
                 present = abs.isNull() ? cursor->text(2) == QLatin1String("0")
                                        : abs == QByteArrayView("0");
             }
-            rows.append(readyRow(cursor->text(0), sub, present, cursor->value(1)));
+            // A guessed student's text is shared rather than made anew.
+            QString examno = cursor->text(0, students.guess());
+            const int student = students.numberOf(examno);
+            rows.append(readyRow(std::move(examno), student, sub, present, cursor->value(1)));
         }
         if (cursor->failed())
             return std::nullopt;
@@ -98,11 +140,13 @@ std::optional<QVector<ReadyRow>> readReadyRows(QSqlDatabase exam, const Assessme
     const int absColumn = source->columnIndex(QStringLiteral("abs"));
     const int subColumn = source->columnIndex(QStringLiteral("sub"));
     rows.reserve(source->size());
-    for (int row = 0; row < source->size(); ++row)
-        rows.append(readyRow(textOf(source->value(row, sidColumn)),
-                             textOf(source->value(row, subColumn)),
+    for (int row = 0; row < source->size(); ++row) {
+        QString examno = textOf(source->value(row, sidColumn));
+        const int student = students.numberOf(examno);
+        rows.append(readyRow(std::move(examno), student, textOf(source->value(row, subColumn)),
                              textOf(source->value(row, absColumn)) == QLatin1String("0"),
                              source->value(row, scoreColumn)));
+    }
     return rows;
 }
 
@@ -141,13 +185,13 @@ public:
     }
 
     // One student's score in one column (Null for a score that is no score). False when refused.
-    // `examno` must live as long as the pivot.
-    // Each row is a single statement that commits by itself, which makes it all-or-nothing just
-    // as a transaction around it would, without two more round trips per row.
-    bool put(const QString &examno, int column, const QVariant &score)
+    // `student` numbers the exam numbers (StudentNumbers).
+    bool put(const QString &examno, int student, int column, const QVariant &score)
     {
+        if (size_t(student) >= m_inserted.size())
+            m_inserted.resize(size_t(student) + 1, false);
         // The values go into lists kept for the whole pivot, changed in place.
-        if (m_rows.count(examno) > 0) {
+        if (m_inserted[size_t(student)]) {
             Statement &statement = update(column);
             m_updateValues[0] = score;
             m_updateValues[1] = examno;
@@ -162,7 +206,7 @@ public:
         m_lastError = m_insert.lastError();
         if (!ok)
             return false;
-        m_rows.insert(examno);
+        m_inserted[size_t(student)] = true;
         return true;
     }
     // Why the last put was refused.
@@ -183,19 +227,7 @@ private:
     QVariantList m_insertValues = QVariantList(MaxSubjects + 1, Absent); // examno, the columns
     QVariantList m_updateValues = QVariantList(2);                       // score, examno
     std::array<std::optional<Statement>, MaxSubjects> m_updates; // prepared on first use
-    // A short exam number hashes in a few steps this way, where a general string hash takes
-    // longer than the lookup itself, once per source row.
-    struct ViewHash
-    {
-        size_t operator()(QStringView text) const noexcept
-        {
-            quint64 hash = 14695981039346656037ULL;
-            for (const QChar c : text)
-                hash = (hash ^ c.unicode()) * 1099511628211ULL;
-            return size_t(hash);
-        }
-    };
-    std::unordered_set<QStringView, ViewHash> m_rows; // examno of the rows put into merge
+    std::vector<bool> m_inserted; // by student: whose row is in merge
     QString m_lastError;
 };
 
@@ -227,7 +259,7 @@ PivotResult pivotScores(QSqlDatabase exam, const QVector<ReadyRow> &source,
         }
         const QString &examno = ready.examno;
         const int column = columns.ofRow.at(row);
-        if (!pivot.put(examno, column, score))
+        if (!pivot.put(examno, ready.student, column, score))
             result.refused.add(examno + QLatin1Char(' ') + columns.subjects.at(column - 1),
                                pivot.lastError());
         run.step();

@@ -123,6 +123,51 @@ private slots:
                  QStringLiteral("5"));
     }
 
+    // Students come and go between subjects, change class and seat (and so their place in a
+    // subject), and one is listed twice in a subject: each gets one row, the later score of a
+    // subject counting.
+    void studentsVaryBySubject()
+    {
+        OPEN_FIXTURE(f);
+        const QString a = QStringLiteral("100001");
+        const QString b = QStringLiteral("100002");
+        const QString c = QStringLiteral("100003");
+        const QString cls = QStringLiteral("101");
+        f.addRosterRow(QStringLiteral("S001"), a, cls, QStringLiteral("01"), 10, 0);
+        f.addRosterRow(QStringLiteral("S002"), a, cls, QStringLiteral("02"), 20, 0);
+        f.addRosterRow(QStringLiteral("S003"), a, cls, QStringLiteral("03"), 30, 0);
+        f.addRosterRow(QStringLiteral("S003"), b, cls, QStringLiteral("03"), 31, 0);
+        f.addRosterRow(QStringLiteral("S004"), b, cls, QStringLiteral("04"), 41, 0);
+        f.addRosterRow(QStringLiteral("S002"), c, cls, QStringLiteral("01"), 22, 0);
+        f.addRosterRow(QStringLiteral("S001"), c, cls, QStringLiteral("02"), 12, 0);
+        f.addRosterRow(QStringLiteral("S005"), c, cls, QStringLiteral("05"), 55, 0);
+        f.addRosterRow(QStringLiteral("S001"), c, cls, QStringLiteral("06"), 13, 0);
+        exportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.ui.texts(), QStringList{f.doneText()});
+        QCOMPARE(f.file(), HeaderStart + QByteArray(",100001,100002,100003\r\n"
+                                                    "94,1,S001,10,,13\r\n"
+                                                    "94,1,S002,20,,22\r\n"
+                                                    "94,1,S003,30,31,\r\n"
+                                                    "94,1,S004,,41,\r\n"
+                                                    "94,1,S005,,,55"));
+    }
+
+    // A student whose row the work table refuses is tried again at the next subject; each
+    // refused row counts.
+    void refusedStudentTriedAgain()
+    {
+        OPEN_FIXTURE(f);
+        f.fillSmall();
+        QVERIFY(f.marking.exec(
+            QStringLiteral("create trigger refuse before insert on merge when new.examno='S003' "
+                           "begin select raise(abort,'refused'); end")));
+        exportScoresToFile(*f.session, f.ui);
+        QCOMPARE(withoutRefusedDetail(f.ui.texts()),
+                 QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileError +
+                             QStringLiteral("\r\n") + texts::RowsRefused.arg(2)});
+        QCOMPARE(f.mergeRows(), 0); // rolled back
+    }
+
     // Name from the three-digit year, the semester and the assessment; lines carry the year
     // as set. A single student gives exactly two lines, a missing subject an empty field.
     void nameAndSingleStudent()
