@@ -1,24 +1,19 @@
 #include "db/odbcreader.h"
 
+#include "db/odbchandles.h"
 #include "db/timelimit.h"
 
 #include <cstring>
-#include <QSqlDriver>
 #include <vector>
-
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
-#include <sql.h>
-#include <sqlext.h>
 
 namespace exam {
 
 namespace {
 
-// Text is always asked for as UTF-16. For a driver without wide text the driver manager converts
-// from the system's code page, where Qt's driver would take the bytes as UTF-8.
-constexpr bool WideIsUtf16 = sizeof(SQLWCHAR) == 2;
+using odbc::StatementHandle;
+using odbc::WideIsUtf16;
+using odbc::connectionHandle;
+using odbc::wide;
 
 constexpr SQLULEN MaxBlockRows = 256;
 constexpr qsizetype BlockBytes = 1 << 20;
@@ -35,42 +30,6 @@ struct Column
     std::vector<char> buffer;    // MaxBlockRows values, one after another
     std::vector<SQLLEN> indicators;
 };
-
-class StatementHandle
-{
-public:
-    explicit StatementHandle(SQLHDBC connection)
-    {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &m_handle)))
-            m_handle = SQL_NULL_HSTMT;
-    }
-    ~StatementHandle()
-    {
-        if (m_handle != SQL_NULL_HSTMT)
-            SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
-    }
-    StatementHandle(const StatementHandle &) = delete;
-    StatementHandle &operator=(const StatementHandle &) = delete;
-    SQLHSTMT get() const { return m_handle; }
-
-private:
-    SQLHSTMT m_handle = SQL_NULL_HSTMT;
-};
-
-SQLHDBC connectionHandle(const QSqlDatabase &db)
-{
-    if (db.driverName() != QLatin1String("QODBC") || !db.isOpen() || !db.driver())
-        return SQL_NULL_HDBC;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || handle.metaType().sizeOf() != int(sizeof(SQLHANDLE)))
-        return SQL_NULL_HDBC;
-    return *static_cast<const SQLHDBC *>(handle.constData());
-}
-
-const SQLWCHAR *wide(const QString &text)
-{
-    return reinterpret_cast<const SQLWCHAR *>(text.utf16());
-}
 
 // Everything the driver reads from or writes into. Made before the statement, so that it
 // outlives every binding of it.

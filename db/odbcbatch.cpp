@@ -1,0 +1,236 @@
+#include "db/odbcbatch.h"
+
+#include "db/odbchandles.h"
+#include "db/timelimit.h"
+
+#include <vector>
+
+namespace exam {
+
+using odbc::StatementHandle;
+using odbc::WideIsUtf16;
+
+struct OdbcBatch::Private
+{
+    Private(SQLHDBC connection, std::shared_ptr<WatchedConnection> watched)
+        : handle(connection), watched(std::move(watched))
+    {
+    }
+
+    // The queued values of one marker.
+    struct Column
+    {
+        Kind kind = Kind::Integer;
+        std::vector<SQLBIGINT> numbers;
+        std::vector<QString> texts;
+        std::vector<SQLLEN> indicators;
+        // For the call: every text copied into one buffer of equal slots.
+        std::vector<char16_t> textBuffer;
+        SQLLEN slotUnits = 0;
+    };
+
+    bool fail(const QString &reason)
+    {
+        error = reason.isEmpty() ? QStringLiteral("ODBC parameter array failed") : reason;
+        return false;
+    }
+    bool lost() { return fail(watched->lostText()); }
+    bool bind(qsizetype rows);
+
+    StatementHandle handle;
+    std::shared_ptr<WatchedConnection> watched;
+    std::vector<Column> columns;
+    qsizetype rows = 0;
+    std::vector<SQLUSMALLINT> status = std::vector<SQLUSMALLINT>(size_t(MaxRows));
+    SQLULEN processed = 0;
+    QString error;
+};
+
+bool OdbcBatch::Private::bind(qsizetype count)
+{
+    const SQLHSTMT statement = handle.get();
+    for (size_t i = 0; i < columns.size(); ++i) {
+        Column &column = columns[i];
+        const auto marker = SQLUSMALLINT(i + 1);
+        SQLRETURN r;
+        if (column.kind == Kind::Integer) {
+            r = SQLBindParameter(statement, marker, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0,
+                                 0, column.numbers.data(), 0, column.indicators.data());
+        } else {
+            qsizetype longest = 1;
+            for (qsizetype row = 0; row < count; ++row)
+                longest = qMax(longest, column.texts[size_t(row)].size());
+            column.slotUnits = SQLLEN(longest + 1);
+            column.textBuffer.assign(size_t(count * column.slotUnits), u'\0');
+            for (qsizetype row = 0; row < count; ++row) {
+                const QString &text = column.texts[size_t(row)];
+                std::copy(text.utf16(), text.utf16() + text.size(),
+                          column.textBuffer.begin() + row * column.slotUnits);
+                if (column.indicators[size_t(row)] != SQL_NULL_DATA)
+                    column.indicators[size_t(row)] = SQLLEN(text.size() * 2);
+            }
+            r = SQLBindParameter(statement, marker, SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                 longest > 254 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, SQLULEN(longest),
+                                 0, column.textBuffer.data(), column.slotUnits * 2,
+                                 column.indicators.data());
+        }
+        if (!SQL_SUCCEEDED(r))
+            return fail(odbc::diagnostic(statement));
+    }
+    return true;
+}
+
+OdbcBatch::OdbcBatch(std::unique_ptr<Private> d) : d(std::move(d)) {}
+OdbcBatch::~OdbcBatch() = default;
+
+std::unique_ptr<OdbcBatch> OdbcBatch::open(QSqlDatabase db, const QString &sql,
+                                           const QVector<Kind> &kinds)
+{
+    if constexpr (!WideIsUtf16)
+        return nullptr;
+    const SQLHDBC connection = odbc::connectionHandle(db);
+    if (connection == SQL_NULL_HDBC || kinds.isEmpty())
+        return nullptr;
+    SQLUINTEGER counts = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_PARAM_ARRAY_ROW_COUNTS, &counts, sizeof counts,
+                                  nullptr)) ||
+        counts != SQL_PARC_BATCH)
+        return nullptr;
+    CallWatch watch(db);
+    if (watch.lost())
+        return nullptr;
+    auto d = std::make_unique<Private>(connection, watchedConnection(db));
+    const SQLHSTMT statement = d->handle.get();
+    if (statement == SQL_NULL_HSTMT)
+        return nullptr;
+    if (d->watched && !d->watched->canCut())
+        setQueryTimeout(statement, d->watched.get());
+    SQLULEN size = 0;
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAM_BIND_TYPE,
+                                      SQLPOINTER(SQL_PARAM_BIND_BY_COLUMN), 0)) ||
+        !SQL_SUCCEEDED(
+            SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, SQLPOINTER(SQLULEN(MaxRows)), 0)) ||
+        !SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, &size, 0, nullptr)) ||
+        size != SQLULEN(MaxRows) ||
+        !SQL_SUCCEEDED(
+            SQLSetStmtAttr(statement, SQL_ATTR_PARAM_STATUS_PTR, d->status.data(), 0)) ||
+        !SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAMS_PROCESSED_PTR, &d->processed, 0)))
+        return nullptr; // a driver without parameter arrays
+    if (!SQL_SUCCEEDED(SQLPrepareW(statement, const_cast<SQLWCHAR *>(odbc::wide(sql)),
+                                   SQLINTEGER(sql.size()))))
+        return nullptr;
+    d->columns.resize(size_t(kinds.size()));
+    for (qsizetype i = 0; i < kinds.size(); ++i) {
+        Private::Column &column = d->columns[size_t(i)];
+        column.kind = kinds.at(i);
+        column.indicators.resize(size_t(MaxRows));
+        if (column.kind == Kind::Integer)
+            column.numbers.resize(size_t(MaxRows));
+        else
+            column.texts.resize(size_t(MaxRows));
+    }
+    return std::unique_ptr<OdbcBatch>(new OdbcBatch(std::move(d)));
+}
+
+bool OdbcBatch::add(const QVariantList &values)
+{
+    if (isFull() || values.size() != qsizetype(d->columns.size()))
+        return false;
+    const auto row = size_t(d->rows);
+    // Checked before anything is queued.
+    for (size_t i = 0; i < d->columns.size(); ++i) {
+        const QVariant &value = values.at(qsizetype(i));
+        if (!value.isValid())
+            continue;
+        const int type = value.metaType().id();
+        const bool whole = type == QMetaType::LongLong || type == QMetaType::Int ||
+                           type == QMetaType::UInt || type == QMetaType::Short;
+        if (d->columns[i].kind == Kind::Integer ? !whole : type != QMetaType::QString)
+            return false;
+    }
+    for (size_t i = 0; i < d->columns.size(); ++i) {
+        Private::Column &column = d->columns[i];
+        const QVariant &value = values.at(qsizetype(i));
+        column.indicators[row] = value.isValid() ? 0 : SQL_NULL_DATA;
+        if (column.kind == Kind::Integer)
+            column.numbers[row] = value.isValid() ? SQLBIGINT(value.toLongLong()) : 0;
+        else
+            column.texts[row] = value.isValid() ? value.toString() : QString();
+    }
+    ++d->rows;
+    return true;
+}
+
+qsizetype OdbcBatch::size() const
+{
+    return d->rows;
+}
+
+QString OdbcBatch::lastError() const
+{
+    return d->error;
+}
+
+bool OdbcBatch::run(QVector<int> *affected)
+{
+    affected->clear();
+    const qsizetype count = d->rows;
+    d->rows = 0;
+    d->error.clear();
+    if (count == 0)
+        return true;
+    const SQLHSTMT statement = d->handle.get();
+    CallWatch watch(d->watched);
+    if (watch.lost())
+        return d->lost();
+    // A count the driver left untouched is not trusted.
+    constexpr SQLULEN Unset = ~SQLULEN(0);
+    d->processed = Unset;
+    if (!d->bind(count) ||
+        !SQL_SUCCEEDED(
+            SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, SQLPOINTER(SQLULEN(count)), 0)))
+        return d->fail(odbc::diagnostic(statement));
+    const SQLRETURN executed = SQLExecute(statement);
+    if (watch.lost())
+        return d->lost();
+    // No data: the first row changed nothing, which its count tells as well.
+    bool ok = SQL_SUCCEEDED(executed) || executed == SQL_NO_DATA;
+    if (!ok)
+        d->fail(odbc::diagnostic(statement));
+    else if (d->processed != SQLULEN(count))
+        ok = d->fail(QStringLiteral("ODBC parameter array: %1 of %2 rows processed")
+                         .arg(qlonglong(d->processed))
+                         .arg(count));
+    // Each row's count comes as a result of its own.
+    for (qsizetype row = 0; ok && row < count; ++row) {
+        if (row > 0) {
+            watch.restart();
+            const SQLRETURN next = SQLMoreResults(statement);
+            if (!SQL_SUCCEEDED(next)) {
+                ok = d->fail(next == SQL_NO_DATA
+                                 ? QStringLiteral("ODBC parameter array: no count for row %1")
+                                       .arg(row + 1)
+                                 : odbc::diagnostic(statement));
+                break;
+            }
+        }
+        const SQLUSMALLINT status = d->status[size_t(row)];
+        SQLLEN rows = -1;
+        if (status != SQL_PARAM_SUCCESS && status != SQL_PARAM_SUCCESS_WITH_INFO)
+            ok = d->fail(odbc::diagnostic(statement));
+        else if (!SQL_SUCCEEDED(SQLRowCount(statement, &rows)) || rows < 0)
+            ok = d->fail(odbc::diagnostic(statement));
+        else
+            affected->append(int(rows));
+    }
+    while (SQL_SUCCEEDED(SQLMoreResults(statement))) {
+    }
+    SQLFreeStmt(statement, SQL_CLOSE);
+    if (watch.lost())
+        return d->lost();
+    if (!ok)
+        affected->clear();
+    return ok;
+}
+
+} // namespace exam

@@ -1,0 +1,172 @@
+// Parameter arrays through the PostgreSQL ODBC driver: each row's own count across blocks, the
+// values as bound, a refused row, and the drivers and values it does not take on.
+#include "db/odbcbatch.h"
+#include "db/statement.h"
+#include "tests/support/testsupport.h"
+
+#include <QTest>
+
+using namespace exam;
+using namespace exam::test;
+
+namespace {
+
+struct Fixture
+{
+    std::unique_ptr<SchoolDb> school;
+    MarkingFolder marking;
+    std::unique_ptr<Session> session;
+
+    QSqlDatabase odbc() const { return session->schoolConnection(); }
+};
+
+using Kind = OdbcBatch::Kind;
+const QString Update = QStringLiteral("update batchrows set v=? where k=? and sub=?");
+const QVector<Kind> UpdateKinds{Kind::Integer, Kind::Text, Kind::Text};
+
+// One row of the batch: its key, the value it sets, and how many rows it must change.
+struct Case
+{
+    QString key;
+    QString sub;
+    QVariant value;
+    int count;
+    QString stored; // v afterwards, as text; "<null>" for Null
+};
+
+} // namespace
+
+#define OPEN_POSTGRES_FIXTURE(f)                                                                   \
+    EXAM_OPEN_FIXTURE(f, SchoolKind::Postgres)                                                     \
+    QVERIFY(f.school->exec(QStringLiteral(                                                         \
+        "create table batchrows (k VARCHAR(20), sub VARCHAR(6), v INTEGER CHECK (v < 1000))")))
+
+class TestOdbcBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Rows over three blocks, each with the count of its own: a missing record first in a
+    // block, a key held twice, Chinese text, quotes, a Null value and an empty key.
+    void countsPerRow()
+    {
+        OPEN_POSTGRES_FIXTURE(f);
+        const QVector<Case> special{
+            {QStringLiteral("nobody"), QStringLiteral("A01"), 1, 0, {}},
+            {QStringLiteral("twice"), QStringLiteral("A01"), 2, 2, QStringLiteral("2")},
+            {QStringLiteral("王小明"), QStringLiteral("國文"), 3, 1, QStringLiteral("3")},
+            {QStringLiteral("x' or '1'='1"), QStringLiteral("A01"), 4, 1, QStringLiteral("4")},
+            {QStringLiteral("nulled"), QStringLiteral("A01"), QVariant(), 1,
+             QStringLiteral("<null>")},
+            {QString(), QStringLiteral("A01"), 5, 1, QStringLiteral("5")},
+        };
+        const QStringList columns{QStringLiteral("k"), QStringLiteral("sub"), QStringLiteral("v")};
+        for (const Case &c : special) {
+            for (int copies = 0; copies < c.count; ++copies)
+                QVERIFY(f.school->insert(QStringLiteral("batchrows"), columns,
+                                         {c.key.isNull() ? QStringLiteral("") : c.key, c.sub, 0}));
+        }
+        // A missing record opens the first and the second block; the others open the third.
+        QVector<Case> cases{special.at(0)};
+        for (int i = 0; cases.size() < 2 * OdbcBatch::MaxRows; ++i) {
+            if (cases.size() == OdbcBatch::MaxRows)
+                cases.append(special.at(0));
+            const QString key = QStringLiteral("k%1").arg(i);
+            cases.append({key, QStringLiteral("B01"), i % 900, 1, QString::number(i % 900)});
+            QVERIFY(f.school->insert(QStringLiteral("batchrows"), columns,
+                                     {key, QStringLiteral("B01"), 0}));
+        }
+        cases += special.mid(1);
+        QCOMPARE(cases.at(OdbcBatch::MaxRows).count, 0);
+
+        Transaction transaction(f.odbc());
+        QVERIFY(transaction.isActive());
+        const auto batch = OdbcBatch::open(f.odbc(), Update, UpdateKinds);
+        QVERIFY(batch);
+        QVector<int> counts;
+        for (const Case &c : std::as_const(cases)) {
+            QVERIFY(batch->add({c.value, c.key, c.sub}));
+            if (batch->isFull()) {
+                QVector<int> block;
+                QVERIFY2(batch->run(&block), qPrintable(batch->lastError()));
+                counts += block;
+            }
+        }
+        QVector<int> block;
+        QVERIFY2(batch->run(&block), qPrintable(batch->lastError()));
+        counts += block;
+        QVERIFY(transaction.commit());
+
+        QCOMPARE(counts.size(), cases.size());
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            QCOMPARE(counts.at(i), cases.at(i).count);
+            if (cases.at(i).count == 0)
+                continue;
+            const QString stored =
+                f.school
+                    ->rows(QStringLiteral("select coalesce(cast(v as varchar), '<null>') from "
+                                          "batchrows where k=? and sub=?"),
+                           {cases.at(i).key.isNull() ? QStringLiteral("") : cases.at(i).key,
+                            cases.at(i).sub})
+                    .value(0)
+                    .value(0);
+            QCOMPARE(stored, cases.at(i).stored);
+        }
+    }
+
+    // A row the database refuses fails the block with the database's reason; rolled back,
+    // nothing is written.
+    void refusedRow()
+    {
+        OPEN_POSTGRES_FIXTURE(f);
+        for (const QString &key : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+            QVERIFY(f.school->insert(QStringLiteral("batchrows"),
+                                     {QStringLiteral("k"), QStringLiteral("sub"), QStringLiteral("v")},
+                                     {key, QStringLiteral("A01"), 0}));
+        {
+            Transaction transaction(f.odbc());
+            const auto batch = OdbcBatch::open(f.odbc(), Update, UpdateKinds);
+            QVERIFY(batch);
+            QVERIFY(batch->add({1, QStringLiteral("a"), QStringLiteral("A01")}));
+            QVERIFY(batch->add({5000, QStringLiteral("b"), QStringLiteral("A01")}));
+            QVERIFY(batch->add({3, QStringLiteral("c"), QStringLiteral("A01")}));
+            QVector<int> counts;
+            QVERIFY(!batch->run(&counts));
+            QVERIFY(counts.isEmpty());
+            QVERIFY2(batch->lastError().contains(QLatin1String("batchrows_v_check")),
+                     qPrintable(batch->lastError()));
+            QCOMPARE(batch->size(), 0);
+        }
+        QCOMPARE(f.school->rows(QStringLiteral("select count(*) from batchrows where v<>0")),
+                 (QVector<QStringList>{{QStringLiteral("0")}}));
+    }
+
+    // A value of another kind is not queued.
+    void otherKindNotQueued()
+    {
+        OPEN_POSTGRES_FIXTURE(f);
+        const auto batch = OdbcBatch::open(f.odbc(), Update, UpdateKinds);
+        QVERIFY(batch);
+        QVERIFY(!batch->add({QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("A01")}));
+        QVERIFY(!batch->add({1, 2, QStringLiteral("A01")}));
+        QVERIFY(!batch->add({1, QStringLiteral("a")}));
+        QCOMPARE(batch->size(), 0);
+        QVERIFY(batch->add({1, QStringLiteral("a"), QVariant()}));
+        QCOMPARE(batch->size(), 1);
+    }
+
+    // Drivers that give no count for each row of an array, and connections that are not ODBC,
+    // are left to the row-by-row path.
+    void notForEveryDriver()
+    {
+        EXAM_OPEN_FIXTURE(f, SchoolKind::Sqlite)
+        QVERIFY(f.school->exec(QStringLiteral("create table batchrows (k TEXT, sub TEXT, v INT)")));
+        QVERIFY(!OdbcBatch::open(f.odbc(), Update, UpdateKinds));
+        QVERIFY(!OdbcBatch::open(f.session->markingConnection(),
+                                 QStringLiteral("update periodical1 set upload=? where sid=? and sub=?"),
+                                 UpdateKinds));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOdbcBatch)
+#include "tst_odbcbatch.moc"
