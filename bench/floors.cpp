@@ -1,5 +1,6 @@
 #include "bench/floors.h"
 
+#include "db/odbcbatch.h"
 #include "db/snapshot.h"
 #include "db/sqlitedirect.h"
 #include "db/statement.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QSqlError>
@@ -95,6 +97,26 @@ double medianWriteSeconds(const FloorPlan &plan)
     return sorted.at(sorted.size() / 2);
 }
 
+namespace {
+
+// The kinds of a row's values for a parameter array; nothing for a value of another kind.
+std::optional<QVector<OdbcBatch::Kind>> batchKinds(const QVariantList &values)
+{
+    QVector<OdbcBatch::Kind> kinds;
+    for (const QVariant &value : values) {
+        const int type = value.metaType().id();
+        if (type == QMetaType::LongLong || type == QMetaType::Int)
+            kinds.append(OdbcBatch::Kind::Integer);
+        else if (type == QMetaType::QString)
+            kinds.append(OdbcBatch::Kind::Text);
+        else
+            return std::nullopt;
+    }
+    return kinds;
+}
+
+} // namespace
+
 bool runFloor(FloorPlan &plan)
 {
     plan.error.clear();
@@ -123,11 +145,39 @@ bool runFloor(FloorPlan &plan)
         if (!statement.exec() && plan.error.isEmpty())
             plan.error = statement.lastError();
     }
+    // Rows of a shape that the driver takes as a parameter array go in blocks, as the transfers
+    // send them; in order, a block run before a row of another shape.
+    std::vector<std::unique_ptr<OdbcBatch>> batches(size_t(plan.shapes.size()));
+    for (qsizetype shape = 0; shape < plan.shapes.size(); ++shape) {
+        const auto first = std::find_if(plan.rows.cbegin(), plan.rows.cend(),
+                                        [shape](const FloorRow &row) { return row.shape == shape; });
+        if (first != plan.rows.cend()) {
+            if (const auto kinds = batchKinds(first->values))
+                batches[size_t(shape)] = OdbcBatch::open(plan.db, plan.shapes.at(shape), *kinds);
+        }
+    }
+    OdbcBatch *queued = nullptr;
+    auto runQueued = [&] {
+        QVector<int> counts;
+        if (queued && !queued->run(&counts) && plan.error.isEmpty())
+            plan.error = queued->lastError();
+        queued = nullptr;
+    };
     for (const FloorRow &row : plan.rows) {
+        OdbcBatch *batch = batches[size_t(row.shape)].get();
+        if (queued && queued != batch)
+            runQueued();
+        if (batch && batch->add(row.values)) {
+            queued = batch;
+            if (batch->isFull())
+                runQueued();
+            continue;
+        }
         Statement &statement = *statements[size_t(row.shape)];
         if (!statement.exec(row.values) && plan.error.isEmpty())
             plan.error = statement.lastError();
     }
+    runQueued();
     if (!transaction.commit() && plan.error.isEmpty())
         plan.error = transaction.lastError();
     for (const FloorStatement &after : std::as_const(plan.afterCommit)) {

@@ -3,12 +3,22 @@
 #include "db/odbchandles.h"
 #include "db/timelimit.h"
 
+#include <QElapsedTimer>
 #include <vector>
 
 namespace exam {
 
 using odbc::StatementHandle;
 using odbc::WideIsUtf16;
+
+namespace {
+
+constexpr qsizetype FirstBlockRows = 50;
+// What one call may take before the next block is made smaller: a small share of the school's
+// time limit of 15 s.
+constexpr qint64 BlockTargetMs = 1000;
+
+} // namespace
 
 struct OdbcBatch::Private
 {
@@ -41,6 +51,7 @@ struct OdbcBatch::Private
     std::shared_ptr<WatchedConnection> watched;
     std::vector<Column> columns;
     qsizetype rows = 0;
+    qsizetype blockRows = FirstBlockRows; // a full block, as the last one's time suggests
     std::vector<SQLUSMALLINT> status = std::vector<SQLUSMALLINT>(size_t(MaxRows));
     SQLULEN processed = 0;
     QString error;
@@ -132,6 +143,11 @@ std::unique_ptr<OdbcBatch> OdbcBatch::open(QSqlDatabase db, const QString &sql,
     return std::unique_ptr<OdbcBatch>(new OdbcBatch(std::move(d)));
 }
 
+bool OdbcBatch::isFull() const
+{
+    return d->rows >= d->blockRows;
+}
+
 bool OdbcBatch::add(const QVariantList &values)
 {
     if (isFull() || values.size() != qsizetype(d->columns.size()))
@@ -190,6 +206,8 @@ bool OdbcBatch::run(QVector<int> *affected)
         !SQL_SUCCEEDED(
             SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, SQLPOINTER(SQLULEN(count)), 0)))
         return d->fail(odbc::diagnostic(statement));
+    QElapsedTimer timer;
+    timer.start();
     const SQLRETURN executed = SQLExecute(statement);
     if (watch.lost())
         return d->lost();
@@ -226,6 +244,10 @@ bool OdbcBatch::run(QVector<int> *affected)
     while (SQL_SUCCEEDED(SQLMoreResults(statement))) {
     }
     SQLFreeStmt(statement, SQL_CLOSE);
+    if (count >= d->blockRows) {
+        const qint64 took = qMax<qint64>(timer.elapsed(), 1);
+        d->blockRows = qBound<qsizetype>(1, qsizetype(count * BlockTargetMs / took), MaxRows);
+    }
     if (watch.lost())
         return d->lost();
     if (!ok)

@@ -28,14 +28,16 @@ public:
     OdbcBatch(const OdbcBatch &) = delete;
     OdbcBatch &operator=(const OdbcBatch &) = delete;
 
-    // The rows a block holds at most; a full block must be run before the next row is added.
-    static constexpr qsizetype MaxRows = 500;
+    // The rows a block holds at most. A block starts smaller and grows or shrinks with the time
+    // its rows take, so that one call stays far below the school's time limit even on a server
+    // that takes long for each row. A full block must be run before the next row is added.
+    static constexpr qsizetype MaxRows = 200;
 
     // Queues one row: one value for each marker, of its kind (or invalid for Null). False, and
     // nothing queued, for a value of another kind or a full block.
     bool add(const QVariantList &values);
     qsizetype size() const;
-    bool isFull() const { return size() >= MaxRows; }
+    bool isFull() const;
 
     // Runs the queued rows and empties the block. `affected` gets each row's count, in order.
     // False when the driver refused a row or the call failed (lastError() tells why): then no

@@ -2,6 +2,7 @@
 // and marks the rows it sent as exported.
 #include "db/changestamp.h"
 #include "db/commitguard.h"
+#include "db/odbcbatch.h"
 #include "db/session.h"
 #include "db/snapshot.h"
 #include "db/statement.h"
@@ -12,7 +13,10 @@
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <QSet>
 #include <QSqlQuery>
@@ -71,6 +75,31 @@ public:
             m_written.insert(loose);
     }
 
+    // A score for the record of `key` is queued, its outcome not known yet.
+    void queued(const QVariantList &key)
+    {
+        const QString loose = looseKey(key);
+        if (loose.isNull())
+            m_queuedUnlike = true;
+        else
+            m_queued.insert(loose);
+    }
+    // Every queued score has its outcome.
+    void settled()
+    {
+        m_queued.clear();
+        m_queuedUnlike = false;
+    }
+    // Whether the answer for `key` may depend on a queued score: the same record, as far as
+    // the keys tell. The queue must then be run first, as the rows before this one were.
+    bool dependsOnQueued(const QVariantList &key) const
+    {
+        if (!m_prepared || (m_queued.isEmpty() && !m_queuedUnlike))
+            return false;
+        const QString loose = looseKey(key);
+        return m_queuedUnlike || loose.isNull() || m_queued.contains(loose);
+    }
+
     bool holdsScore(const QVariantList &key)
     {
         if (!m_prepared)
@@ -115,14 +144,86 @@ private:
     bool m_noneBefore = false;
     bool m_askAlways = false; // the run wrote a key that only the database can compare
     QSet<QString> m_written;
+    QSet<QString> m_queued;      // loose keys of the queued scores
+    bool m_queuedUnlike = false; // a queued key that only the database can compare
+};
+
+// Writes scores into the assessment records. Where the school's driver gives each row's count for
+// a parameter array, the rows go in blocks, one round trip a block instead of one a row, and a
+// row's outcome is known once its block has run (settle()); elsewhere each row runs at once.
+class ScoreWriter
+{
+public:
+    enum class Outcome { Written, NoRecord, Failed };
+    using Settled = std::function<void(int row, const QVariantList &key, Outcome outcome)>;
+
+    ScoreWriter(QSqlDatabase school, const Assessment &assessment, Settled settled)
+        : m_school(school),
+          m_sql(QStringLiteral("update per_niegen set ") + assessment.scoreColumn +
+                QStringLiteral("=? where seyear=? and sesem=? and subno=? and stdno=?")),
+          m_batch(OdbcBatch::open(school, m_sql,
+                                  {OdbcBatch::Kind::Integer, OdbcBatch::Kind::Text,
+                                   OdbcBatch::Kind::Text, OdbcBatch::Kind::Text,
+                                   OdbcBatch::Kind::Text})),
+          m_settled(std::move(settled))
+    {
+    }
+
+    void write(int row, qint64 score, const QVariantList &key)
+    {
+        const QVariantList values = QVariantList{score} + key;
+        if (m_batch && m_batch->add(values)) {
+            m_queued.append({row, key});
+            if (m_batch->isFull())
+                settle();
+            return;
+        }
+        settle(); // the rows keep their order
+        if (!m_single)
+            m_single.emplace(m_school, m_sql);
+        if (!m_single->exec(values))
+            m_settled(row, key, Outcome::Failed);
+        else
+            m_settled(row, key, m_single->rowsAffected() > 0 ? Outcome::Written : Outcome::NoRecord);
+    }
+
+    bool hasQueued() const { return !m_queued.isEmpty(); }
+
+    // Runs the queued rows and reports each one's outcome.
+    void settle()
+    {
+        if (m_queued.isEmpty())
+            return;
+        QVector<int> counts;
+        const bool ok = m_batch->run(&counts);
+        for (qsizetype i = 0; i < m_queued.size(); ++i) {
+            const Queued &queued = m_queued.at(i);
+            m_settled(queued.row, queued.key,
+                      !ok                ? Outcome::Failed
+                      : counts.at(i) > 0 ? Outcome::Written
+                                         : Outcome::NoRecord);
+        }
+        m_queued.clear();
+    }
+
+private:
+    struct Queued
+    {
+        int row;
+        QVariantList key;
+    };
+
+    QSqlDatabase m_school;
+    QString m_sql;
+    std::unique_ptr<OdbcBatch> m_batch;
+    std::optional<Statement> m_single; // row by row, made when first needed
+    QVector<Queued> m_queued;
+    Settled m_settled;
 };
 
 SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &assessment,
                       const Snapshot &rows, TransferRun &run)
 {
-    Statement update(school,
-                     QStringLiteral("update per_niegen set ") + assessment.scoreColumn +
-                         QStringLiteral("=? where seyear=? and sesem=? and subno=? and stdno=?"));
     const QString year = threeDigitYear(session.schoolYear);
     const int sidColumn = rows.columnIndex(QStringLiteral("sid"));
     const int scoreColumn = rows.columnIndex(QStringLiteral("score2"));
@@ -132,32 +233,49 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
     AbsentRecordCheck absentCheck(session.schoolConnection(), assessment, {year, session.semester});
 
     SendResult result;
+    ScoreWriter writer(school, assessment,
+                       [&](int row, const QVariantList &key, ScoreWriter::Outcome outcome) {
+                           switch (outcome) {
+                           case ScoreWriter::Outcome::Failed:
+                               ++result.failed;
+                               break;
+                           case ScoreWriter::Outcome::NoRecord:
+                               ++result.missing;
+                               break;
+                           case ScoreWriter::Outcome::Written:
+                               absentCheck.written(key);
+                               result.done.append(row);
+                               break;
+                           }
+                       });
     run.startPass(rows.size());
     for (int row = 0; row < rows.size(); ++row) {
-        bool done = true;
         const QVariantList key{year, session.semester, textOf(rows.value(row, subColumn)),
                                textOf(rows.value(row, sidColumn))};
         if (leadingNumber(rows.value(row, absColumn)) == 0) {
             const std::optional<qint64> score = exportedScore(rows.value(row, scoreColumn));
             if (!score) {
                 ++result.unreadable;
-                done = false;
-            } else if (!update.exec(QVariantList{*score} + key)) {
-                ++result.failed;
-                done = false;
-            } else if (update.rowsAffected() == 0) {
-                ++result.missing;
-                done = false;
             } else {
-                absentCheck.written(key);
+                absentCheck.queued(key);
+                writer.write(row, *score, key);
+                if (!writer.hasQueued())
+                    absentCheck.settled();
             }
-        } else if (absentCheck.holdsScore(key)) {
-            ++result.absentWithScore;
-        }
-        if (done)
+        } else {
+            if (absentCheck.dependsOnQueued(key)) {
+                writer.settle();
+                absentCheck.settled();
+            }
+            if (absentCheck.holdsScore(key))
+                ++result.absentWithScore;
             result.done.append(row);
+        }
         run.step();
     }
+    writer.settle();
+    // Absent rows are done at once, written ones when their block has run.
+    std::sort(result.done.begin(), result.done.end());
     return result;
 }
 

@@ -198,7 +198,7 @@ qint64 updatingBackend(const Term &term, const QProcess &process)
     while (process.state() == QProcess::Running && waited.elapsed() < 60000) {
         const auto rows = term.school->rows(
             QStringLiteral("select pid from pg_stat_activity where datname=? and "
-                           "pid<>pg_backend_pid() and query like 'update per_niegen%'"),
+                           "pid<>pg_backend_pid() and query like '%update per_niegen%'"),
             {term.settings.databaseName});
         if (rows.size() == 1)
             return rows.first().value(0).toLongLong();

@@ -66,7 +66,8 @@ private slots:
                 QVERIFY(f.school->insert(QStringLiteral("batchrows"), columns,
                                          {c.key.isNull() ? QStringLiteral("") : c.key, c.sub, 0}));
         }
-        // A missing record opens the first and the second block; the others open the third.
+        // A missing record opens the first block and the one from the row MaxRows on; the others
+        // open the one from 2 * MaxRows on.
         QVector<Case> cases{special.at(0)};
         for (int i = 0; cases.size() < 2 * OdbcBatch::MaxRows; ++i) {
             if (cases.size() == OdbcBatch::MaxRows)
@@ -84,15 +85,15 @@ private slots:
         const auto batch = OdbcBatch::open(f.odbc(), Update, UpdateKinds);
         QVERIFY(batch);
         QVector<int> counts;
-        for (const Case &c : std::as_const(cases)) {
-            QVERIFY(batch->add({c.value, c.key, c.sub}));
-            if (batch->isFull()) {
-                QVector<int> block;
+        QVector<int> block;
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            if (batch->isFull() || i == OdbcBatch::MaxRows || i == 2 * OdbcBatch::MaxRows) {
                 QVERIFY2(batch->run(&block), qPrintable(batch->lastError()));
                 counts += block;
             }
+            const Case &c = cases.at(i);
+            QVERIFY(batch->add({c.value, c.key, c.sub}));
         }
-        QVector<int> block;
         QVERIFY2(batch->run(&block), qPrintable(batch->lastError()));
         counts += block;
         QVERIFY(transaction.commit());
@@ -139,6 +140,48 @@ private slots:
         }
         QCOMPARE(f.school->rows(QStringLiteral("select count(*) from batchrows where v<>0")),
                  (QVector<QStringList>{{QStringLiteral("0")}}));
+    }
+
+    // Blocks grow while the server is quick and shrink when its rows take long, so that one
+    // call stays far below the school's time limit.
+    void blockFollowsTheServer()
+    {
+        OPEN_POSTGRES_FIXTURE(f);
+        const auto batch = OdbcBatch::open(f.odbc(), Update, UpdateKinds);
+        QVERIFY(batch);
+        auto rowsUntilFull = [&] {
+            qsizetype rows = 0;
+            while (!batch->isFull() && rows < OdbcBatch::MaxRows) {
+                if (!batch->add({1, QStringLiteral("k%1").arg(rows), QStringLiteral("A01")}))
+                    return qsizetype(-1);
+                ++rows;
+            }
+            return rows;
+        };
+        QVector<int> counts;
+        const qsizetype first = rowsUntilFull();
+        QVERIFY(first > 0 && first < OdbcBatch::MaxRows);
+        QVERIFY(batch->run(&counts));
+        QVERIFY(rowsUntilFull() > first); // nothing to update: quick
+        QVERIFY(batch->run(&counts));
+
+        QVERIFY(f.school->exec(QStringLiteral(
+            "create function slow_row() returns trigger as "
+            "'begin perform pg_sleep(0.02); return new; end' language plpgsql")));
+        QVERIFY(f.school->exec(QStringLiteral("create trigger slow_row before update on batchrows "
+                                              "for each row execute function slow_row()")));
+        for (int i = 0; i < OdbcBatch::MaxRows; ++i)
+            QVERIFY(f.school->insert(QStringLiteral("batchrows"),
+                                     {QStringLiteral("k"), QStringLiteral("sub"), QStringLiteral("v")},
+                                     {QStringLiteral("k%1").arg(i), QStringLiteral("A01"), 0}));
+        // At 20 ms a row the grown block takes seconds; the next one is made to fit.
+        qsizetype rows = 0;
+        for (int block = 0; block < 2; ++block) {
+            rows = rowsUntilFull();
+            QVERIFY(rows > 0);
+            QVERIFY(batch->run(&counts));
+        }
+        QVERIFY2(rows * 20 <= 1500, qPrintable(QString::number(rows)));
     }
 
     // A value of another kind is not queued.

@@ -361,6 +361,44 @@ private slots:
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));
     }
 
+    // More rows than a round trip takes: every row's own outcome, with records missing and
+    // students absent here and there.
+    void manyRows_data() { addSchoolKindRows(); }
+    void manyRows()
+    {
+        OPEN_FIXTURE(f);
+        const int rows = 450;
+        auto sidOf = [](int i) { return QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0')); };
+        auto hasRecord = [](int i) { return i % 7 != 0; };
+        auto absent = [](int i) { return i % 11 == 0; };
+        QVERIFY(f.marking.db().transaction());
+        for (int i = 1; i <= rows; ++i) {
+            if (hasRecord(i))
+                f.addRecord(sidOf(i), QStringLiteral("123456"));
+            f.addRosterRow(sidOf(i), QStringLiteral("123456"), QStringLiteral("101"),
+                           QStringLiteral("%1").arg(i % 100, 2, 10, QLatin1Char('0')), 50 + i % 50,
+                           absent(i) ? 1 : 0, 1);
+        }
+        QVERIFY(f.marking.db().commit());
+        exportScoresToSchool(*f.session, f.ui);
+
+        int missing = 0;
+        QStringList uploads;
+        for (int i = 1; i <= rows; ++i) {
+            const bool written = !absent(i) && hasRecord(i);
+            missing += !absent(i) && !hasRecord(i);
+            uploads.append(sidOf(i) + QStringLiteral("|123456|") +
+                           (written || absent(i) ? QLatin1Char('2') : QLatin1Char('1')));
+            if (hasRecord(i))
+                QCOMPARE(f.grades(sidOf(i), QStringLiteral("123456")),
+                         (written ? QString::number(50 + i % 50) : QStringLiteral("<null>")) +
+                             QStringLiteral("|<null>|<null>"));
+        }
+        QCOMPARE(f.uploads(), uploads);
+        QCOMPARE(f.ui.lastText(), Prefix + texts::ExportDone + QStringLiteral("\r\n") +
+                                      texts::ExportNoRecord.arg(missing));
+    }
+
     // A failed write keeps every row of the run ready, and the school's records as they were.
     void updateFails_data() { addSchoolKindRows(); }
     void updateFails()
