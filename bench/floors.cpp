@@ -99,19 +99,31 @@ double medianWriteSeconds(const FloorPlan &plan)
 
 namespace {
 
-// The kinds of a row's values for a parameter array; nothing for a value of another kind.
-std::optional<QVector<OdbcBatch::Kind>> batchKinds(const QVariantList &values)
+// The kinds of a shape's values for a parameter array, each column's from its first value that
+// is not Null; nothing for a value of another kind.
+std::optional<QVector<OdbcBatch::Kind>> batchKinds(const QVector<FloorRow> &rows, qsizetype shape)
 {
-    QVector<OdbcBatch::Kind> kinds;
-    for (const QVariant &value : values) {
-        const int type = value.metaType().id();
-        if (type == QMetaType::LongLong || type == QMetaType::Int)
-            kinds.append(OdbcBatch::Kind::Integer);
-        else if (type == QMetaType::QString)
-            kinds.append(OdbcBatch::Kind::Text);
-        else
-            return std::nullopt;
+    QVector<std::optional<OdbcBatch::Kind>> found;
+    for (const FloorRow &row : rows) {
+        if (row.shape != shape)
+            continue;
+        found.resize(qMax(found.size(), row.values.size()));
+        for (qsizetype i = 0; i < row.values.size(); ++i) {
+            const QVariant &value = row.values.at(i);
+            if (found.at(i) || !value.isValid())
+                continue;
+            const int type = value.metaType().id();
+            if (type == QMetaType::LongLong || type == QMetaType::Int)
+                found[i] = OdbcBatch::Kind::Integer;
+            else if (type == QMetaType::QString)
+                found[i] = OdbcBatch::Kind::Text;
+            else
+                return std::nullopt;
+        }
     }
+    QVector<OdbcBatch::Kind> kinds;
+    for (const auto &kind : std::as_const(found))
+        kinds.append(kind.value_or(OdbcBatch::Kind::Text));
     return kinds;
 }
 
@@ -149,12 +161,9 @@ bool runFloor(FloorPlan &plan)
     // send them; in order, a block run before a row of another shape.
     std::vector<std::unique_ptr<OdbcBatch>> batches(size_t(plan.shapes.size()));
     for (qsizetype shape = 0; shape < plan.shapes.size(); ++shape) {
-        const auto first = std::find_if(plan.rows.cbegin(), plan.rows.cend(),
-                                        [shape](const FloorRow &row) { return row.shape == shape; });
-        if (first != plan.rows.cend()) {
-            if (const auto kinds = batchKinds(first->values))
-                batches[size_t(shape)] = OdbcBatch::open(plan.db, plan.shapes.at(shape), *kinds);
-        }
+        const auto kinds = batchKinds(plan.rows, shape);
+        if (kinds && !kinds->isEmpty())
+            batches[size_t(shape)] = OdbcBatch::open(plan.db, plan.shapes.at(shape), *kinds);
     }
     OdbcBatch *queued = nullptr;
     auto runQueued = [&] {
@@ -173,6 +182,7 @@ bool runFloor(FloorPlan &plan)
                 runQueued();
             continue;
         }
+        runQueued(); // the rows keep their order
         Statement &statement = *statements[size_t(row.shape)];
         if (!statement.exec(row.values) && plan.error.isEmpty())
             plan.error = statement.lastError();

@@ -13,9 +13,11 @@ using odbc::WideIsUtf16;
 
 namespace {
 
-constexpr qsizetype FirstBlockRows = 50;
-// What one call may take before the next block is made smaller: a small share of the school's
-// time limit of 15 s.
+// The first block is one row, which has the whole time limit as a row-by-row statement has;
+// each next one at most four times the last, as the time of the last one allows.
+constexpr qsizetype FirstBlockRows = 1;
+constexpr qsizetype MaxGrowth = 4;
+// What one call may take: a small share of the school's time limit of 15 s.
 constexpr qint64 BlockTargetMs = 1000;
 
 } // namespace
@@ -23,7 +25,7 @@ constexpr qint64 BlockTargetMs = 1000;
 struct OdbcBatch::Private
 {
     Private(SQLHDBC connection, std::shared_ptr<WatchedConnection> watched)
-        : handle(connection), watched(std::move(watched))
+        : watched(std::move(watched)), handle(connection)
     {
     }
 
@@ -47,7 +49,6 @@ struct OdbcBatch::Private
     bool lost() { return fail(watched->lostText()); }
     bool bind(qsizetype rows);
 
-    StatementHandle handle;
     std::shared_ptr<WatchedConnection> watched;
     std::vector<Column> columns;
     qsizetype rows = 0;
@@ -55,6 +56,8 @@ struct OdbcBatch::Private
     std::vector<SQLUSMALLINT> status = std::vector<SQLUSMALLINT>(size_t(MaxRows));
     SQLULEN processed = 0;
     QString error;
+    // Last, so that it is freed before the buffers bound to it.
+    StatementHandle handle;
 };
 
 bool OdbcBatch::Private::bind(qsizetype count)
@@ -80,9 +83,11 @@ bool OdbcBatch::Private::bind(qsizetype count)
                 if (column.indicators[size_t(row)] != SQL_NULL_DATA)
                     column.indicators[size_t(row)] = SQLLEN(text.size() * 2);
             }
+            // As Qt's driver binds a text: its size in bytes, long text above 254 of them.
+            const qsizetype bytes = longest * 2;
             r = SQLBindParameter(statement, marker, SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                 longest > 254 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, SQLULEN(longest),
-                                 0, column.textBuffer.data(), column.slotUnits * 2,
+                                 bytes > 254 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, SQLULEN(bytes), 0,
+                                 column.textBuffer.data(), column.slotUnits * 2,
                                  column.indicators.data());
         }
         if (!SQL_SUCCEEDED(r))
@@ -211,10 +216,12 @@ bool OdbcBatch::run(QVector<int> *affected)
     const SQLRETURN executed = SQLExecute(statement);
     if (watch.lost())
         return d->lost();
-    // No data: the first row changed nothing, which its count tells as well.
+    // No data: the first row changed nothing, which its count tells as well. The reason for a
+    // refused row is taken now: moving on to the next row's count clears it.
+    const QString reason = executed == SQL_SUCCESS ? QString() : odbc::diagnostic(statement);
     bool ok = SQL_SUCCEEDED(executed) || executed == SQL_NO_DATA;
     if (!ok)
-        d->fail(odbc::diagnostic(statement));
+        d->fail(reason);
     else if (d->processed != SQLULEN(count))
         ok = d->fail(QStringLiteral("ODBC parameter array: %1 of %2 rows processed")
                          .arg(qlonglong(d->processed))
@@ -234,8 +241,10 @@ bool OdbcBatch::run(QVector<int> *affected)
         }
         const SQLUSMALLINT status = d->status[size_t(row)];
         SQLLEN rows = -1;
-        if (status != SQL_PARAM_SUCCESS && status != SQL_PARAM_SUCCESS_WITH_INFO)
-            ok = d->fail(odbc::diagnostic(statement));
+        if (status != SQL_PARAM_SUCCESS && status != SQL_PARAM_SUCCESS_WITH_INFO) {
+            const QString now = odbc::diagnostic(statement);
+            ok = d->fail(now.isEmpty() ? reason : now);
+        }
         else if (!SQL_SUCCEEDED(SQLRowCount(statement, &rows)) || rows < 0)
             ok = d->fail(odbc::diagnostic(statement));
         else
@@ -246,7 +255,8 @@ bool OdbcBatch::run(QVector<int> *affected)
     SQLFreeStmt(statement, SQL_CLOSE);
     if (count >= d->blockRows) {
         const qint64 took = qMax<qint64>(timer.elapsed(), 1);
-        d->blockRows = qBound<qsizetype>(1, qsizetype(count * BlockTargetMs / took), MaxRows);
+        d->blockRows = qBound<qsizetype>(1, qsizetype(count * BlockTargetMs / took),
+                                         qMin(count * MaxGrowth, MaxRows));
     }
     if (watch.lost())
         return d->lost();

@@ -5,8 +5,9 @@
 // row of an array (the PostgreSQL driver, for one); elsewhere open() gives nothing and the
 // caller runs the rows one by one as before.
 //
-// Values are bound as Qt's ODBC driver binds them: whole numbers as big integers, texts as wide
-// texts, an invalid QVariant as Null and a null text as the empty text (as Statement does).
+// Values are bound as Qt's ODBC driver binds a qint64 and a QString (a big integer; a wide text
+// sized in bytes), an invalid QVariant as Null and a null text as the empty text (as Statement
+// does). A text column's size is that of the longest text of the block.
 #include <memory>
 #include <QSqlDatabase>
 #include <QString>
@@ -28,9 +29,10 @@ public:
     OdbcBatch(const OdbcBatch &) = delete;
     OdbcBatch &operator=(const OdbcBatch &) = delete;
 
-    // The rows a block holds at most. A block starts smaller and grows or shrinks with the time
-    // its rows take, so that one call stays far below the school's time limit even on a server
-    // that takes long for each row. A full block must be run before the next row is added.
+    // The rows a block holds at most. A block starts at one row and grows or shrinks with the
+    // time its rows take, so that one call stays far below the school's time limit even on a
+    // server that takes long for each row. A full block must be run before the next row is
+    // added.
     static constexpr qsizetype MaxRows = 200;
 
     // Queues one row: one value for each marker, of its kind (or invalid for Null). False, and

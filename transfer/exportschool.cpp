@@ -90,14 +90,17 @@ public:
         m_queued.clear();
         m_queuedUnlike = false;
     }
-    // Whether the answer for `key` may depend on a queued score: the same record, as far as
-    // the keys tell. The queue must then be run first, as the rows before this one were.
+    // Whether the answer for `key` may depend on a queued score: the queue must then be run
+    // first, as the rows before this one were. Whenever the database is asked anyway, it is; at
+    // the first export only when a queued key may name the same record.
     bool dependsOnQueued(const QVariantList &key) const
     {
         if (!m_prepared || (m_queued.isEmpty() && !m_queuedUnlike))
             return false;
+        if (!m_noneBefore || m_askAlways || m_queuedUnlike)
+            return true;
         const QString loose = looseKey(key);
-        return m_queuedUnlike || loose.isNull() || m_queued.contains(loose);
+        return loose.isNull() || m_queued.contains(loose) || m_written.contains(loose);
     }
 
     bool holdsScore(const QVariantList &key)
@@ -184,7 +187,8 @@ public:
         if (!m_single->exec(values))
             m_settled(row, key, Outcome::Failed);
         else
-            m_settled(row, key, m_single->rowsAffected() > 0 ? Outcome::Written : Outcome::NoRecord);
+            m_settled(row, key,
+                      m_single->rowsAffected() == 0 ? Outcome::NoRecord : Outcome::Written);
     }
 
     bool hasQueued() const { return !m_queued.isEmpty(); }

@@ -190,7 +190,8 @@ std::unique_ptr<Term> makeSlowExport(int rows, QString *whyNot)
 }
 
 // Waits until the batch program's connection sends its first score update, and returns the
-// server process serving it (of this test's own database: the server is shared).
+// server process serving it (of this test's own database: the server is shared). The driver may
+// send the updates behind a statement of its own, hence the leading wildcard.
 qint64 updatingBackend(const Term &term, const QProcess &process)
 {
     QElapsedTimer waited;
@@ -198,7 +199,8 @@ qint64 updatingBackend(const Term &term, const QProcess &process)
     while (process.state() == QProcess::Running && waited.elapsed() < 60000) {
         const auto rows = term.school->rows(
             QStringLiteral("select pid from pg_stat_activity where datname=? and "
-                           "pid<>pg_backend_pid() and query like '%update per_niegen%'"),
+                           "pid<>pg_backend_pid() and state='active' and "
+                           "query like '%update per_niegen%'"),
             {term.settings.databaseName});
         if (rows.size() == 1)
             return rows.first().value(0).toLongLong();

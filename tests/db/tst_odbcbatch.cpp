@@ -66,11 +66,11 @@ private slots:
                 QVERIFY(f.school->insert(QStringLiteral("batchrows"), columns,
                                          {c.key.isNull() ? QStringLiteral("") : c.key, c.sub, 0}));
         }
-        // A missing record opens the first block and the one from the row MaxRows on; the others
-        // open the one from 2 * MaxRows on.
+        // A missing record opens the first block and the one from the row MaxRows on, and three
+        // in a row lie inside a block; the others open the block from 2 * MaxRows on.
         QVector<Case> cases{special.at(0)};
         for (int i = 0; cases.size() < 2 * OdbcBatch::MaxRows; ++i) {
-            if (cases.size() == OdbcBatch::MaxRows)
+            if (cases.size() == OdbcBatch::MaxRows || (cases.size() >= 30 && cases.size() < 33))
                 cases.append(special.at(0));
             const QString key = QStringLiteral("k%1").arg(i);
             cases.append({key, QStringLiteral("B01"), i % 900, 1, QString::number(i % 900)});
@@ -115,8 +115,8 @@ private slots:
         }
     }
 
-    // A row the database refuses fails the block with the database's reason; rolled back,
-    // nothing is written.
+    // A row the database refuses fails its block with the database's reason; rolled back,
+    // nothing is written, not even the earlier block.
     void refusedRow()
     {
         OPEN_POSTGRES_FIXTURE(f);
@@ -128,10 +128,13 @@ private slots:
             Transaction transaction(f.odbc());
             const auto batch = OdbcBatch::open(f.odbc(), Update, UpdateKinds);
             QVERIFY(batch);
+            QVector<int> counts;
             QVERIFY(batch->add({1, QStringLiteral("a"), QStringLiteral("A01")}));
+            QVERIFY(batch->isFull()); // the first block is a single row
+            QVERIFY(batch->run(&counts));
+            QCOMPARE(counts, QVector<int>{1});
             QVERIFY(batch->add({5000, QStringLiteral("b"), QStringLiteral("A01")}));
             QVERIFY(batch->add({3, QStringLiteral("c"), QStringLiteral("A01")}));
-            QVector<int> counts;
             QVERIFY(!batch->run(&counts));
             QVERIFY(counts.isEmpty());
             QVERIFY2(batch->lastError().contains(QLatin1String("batchrows_v_check")),
@@ -160,10 +163,17 @@ private slots:
         };
         QVector<int> counts;
         const qsizetype first = rowsUntilFull();
-        QVERIFY(first > 0 && first < OdbcBatch::MaxRows);
+        QCOMPARE(first, 1); // the first call has the whole time limit, as a single row has
         QVERIFY(batch->run(&counts));
-        QVERIFY(rowsUntilFull() > first); // nothing to update: quick
-        QVERIFY(batch->run(&counts));
+        // Nothing to update: quick, and the blocks grow to the most a call takes.
+        qsizetype rows = first;
+        for (int block = 0; block < 10 && rows < OdbcBatch::MaxRows; ++block) {
+            const qsizetype next = rowsUntilFull();
+            QVERIFY(next > rows && next <= 4 * rows);
+            rows = next;
+            QVERIFY(batch->run(&counts));
+        }
+        QCOMPARE(rows, OdbcBatch::MaxRows);
 
         QVERIFY(f.school->exec(QStringLiteral(
             "create function slow_row() returns trigger as "
@@ -175,7 +185,6 @@ private slots:
                                      {QStringLiteral("k"), QStringLiteral("sub"), QStringLiteral("v")},
                                      {QStringLiteral("k%1").arg(i), QStringLiteral("A01"), 0}));
         // At 20 ms a row the grown block takes seconds; the next one is made to fit.
-        qsizetype rows = 0;
         for (int block = 0; block < 2; ++block) {
             rows = rowsUntilFull();
             QVERIFY(rows > 0);

@@ -228,16 +228,29 @@ private slots:
         QCOMPARE(f.ui.lastFlags(), int(MbExclamation));
     }
 
-    // At the first export of an assessment no record holds a score yet, and only one that the
-    // run itself wrote can: here the record of an absent row whose student and subject a
-    // present row of the same run shares.
-    void absentRecordWrittenByTheRun_data() { addSchoolKindRows(); }
+    // The record of an absent row whose student and subject a present row before it in the
+    // same run shares: at the first export of an assessment, when no record holds a score yet
+    // and only one that the run itself wrote can, and when other records held scores before.
+    void absentRecordWrittenByTheRun_data()
+    {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<bool>("scoresBefore");
+        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+            const QString school = schoolKindName(kind);
+            QTest::newRow(qPrintable(school + QStringLiteral("/first export"))) << school << false;
+            QTest::newRow(qPrintable(school + QStringLiteral("/scores before"))) << school << true;
+        }
+    }
     void absentRecordWrittenByTheRun()
     {
         OPEN_FIXTURE(f);
+        QFETCH(bool, scoresBefore);
         const QString sub = QStringLiteral("123456");
-        for (const char *sid : {"S001", "S002"})
+        for (const char *sid : {"S001", "S002", "S009"})
             f.addRecord(QLatin1String(sid), sub);
+        if (scoresBefore)
+            QVERIFY(f.school->exec(
+                QStringLiteral("update per_niegen set s1grade=90 where stdno='S009'")));
         f.addRosterRow(QStringLiteral("S001"), sub, QStringLiteral("101"), QStringLiteral("01"), 70,
                        0, 1);
         f.addRosterRow(QStringLiteral("S001"), sub, QStringLiteral("101"), QStringLiteral("02"), 0,
