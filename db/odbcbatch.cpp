@@ -13,9 +13,10 @@ using odbc::WideIsUtf16;
 
 namespace {
 
-// The first block is one row, which has the whole time limit as a row-by-row statement has;
-// each next one at most four times the last, as the time of the last one allows.
-constexpr qsizetype FirstBlockRows = 1;
+// The first block is two rows, which have most of the time limit each, as a row-by-row
+// statement has; each next one at most four times the last, as the time of the last one allows.
+// (Not one row: see prepareForArrays.)
+constexpr qsizetype FirstBlockRows = 2;
 constexpr qsizetype MaxGrowth = 4;
 // What one call may take: a small share of the school's time limit of 15 s.
 constexpr qint64 BlockTargetMs = 1000;
@@ -41,6 +42,13 @@ struct OdbcBatch::Private
         SQLLEN slotUnits = 0;
     };
 
+    bool prepare()
+    {
+        return SQL_SUCCEEDED(SQLPrepareW(handle.get(), const_cast<SQLWCHAR *>(odbc::wide(sql)),
+                                         SQLINTEGER(sql.size())));
+    }
+    bool prepareForArrays(qsizetype count);
+
     bool fail(const QString &reason)
     {
         error = reason.isEmpty() ? QStringLiteral("ODBC parameter array failed") : reason;
@@ -50,6 +58,8 @@ struct OdbcBatch::Private
     bool bind(qsizetype rows);
 
     std::shared_ptr<WatchedConnection> watched;
+    QString sql;
+    enum class Executed { Never, OneRowFirst, Arrays } executed = Executed::Never;
     std::vector<Column> columns;
     qsizetype rows = 0;
     qsizetype blockRows = FirstBlockRows; // a full block, as the last one's time suggests
@@ -96,6 +106,22 @@ bool OdbcBatch::Private::bind(qsizetype count)
     return true;
 }
 
+// The PostgreSQL driver settles how it sends arrays at a statement's first execution: after a
+// first execution of a single row it sends every later array row by row, a round trip each. A
+// statement first run with one row is prepared anew before its first larger block.
+bool OdbcBatch::Private::prepareForArrays(qsizetype count)
+{
+    if (executed == Executed::Never)
+        executed = count == 1 ? Executed::OneRowFirst : Executed::Arrays;
+    else if (executed == Executed::OneRowFirst && count > 1) {
+        executed = Executed::Arrays;
+        SQLFreeStmt(handle.get(), SQL_CLOSE);
+        if (!prepare())
+            return fail(odbc::diagnostic(handle.get()));
+    }
+    return true;
+}
+
 OdbcBatch::OdbcBatch(std::unique_ptr<Private> d) : d(std::move(d)) {}
 OdbcBatch::~OdbcBatch() = default;
 
@@ -132,8 +158,8 @@ std::unique_ptr<OdbcBatch> OdbcBatch::open(QSqlDatabase db, const QString &sql,
             SQLSetStmtAttr(statement, SQL_ATTR_PARAM_STATUS_PTR, d->status.data(), 0)) ||
         !SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAMS_PROCESSED_PTR, &d->processed, 0)))
         return nullptr; // a driver without parameter arrays
-    if (!SQL_SUCCEEDED(SQLPrepareW(statement, const_cast<SQLWCHAR *>(odbc::wide(sql)),
-                                   SQLINTEGER(sql.size()))))
+    d->sql = sql;
+    if (!d->prepare())
         return nullptr;
     d->columns.resize(size_t(kinds.size()));
     for (qsizetype i = 0; i < kinds.size(); ++i) {
@@ -207,6 +233,8 @@ bool OdbcBatch::run(QVector<int> *affected)
     // A count the driver left untouched is not trusted.
     constexpr SQLULEN Unset = ~SQLULEN(0);
     d->processed = Unset;
+    if (!d->prepareForArrays(count))
+        return false;
     if (!d->bind(count) ||
         !SQL_SUCCEEDED(
             SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, SQLPOINTER(SQLULEN(count)), 0)))

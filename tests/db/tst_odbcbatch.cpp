@@ -87,7 +87,9 @@ private slots:
         QVector<int> counts;
         QVector<int> block;
         for (qsizetype i = 0; i < cases.size(); ++i) {
-            if (batch->isFull() || i == OdbcBatch::MaxRows || i == 2 * OdbcBatch::MaxRows) {
+            // The first block a single row: the statement is prepared again for the arrays.
+            if (batch->isFull() || i == 1 || i == OdbcBatch::MaxRows ||
+                i == 2 * OdbcBatch::MaxRows) {
                 QVERIFY2(batch->run(&block), qPrintable(batch->lastError()));
                 counts += block;
             }
@@ -130,7 +132,6 @@ private slots:
             QVERIFY(batch);
             QVector<int> counts;
             QVERIFY(batch->add({1, QStringLiteral("a"), QStringLiteral("A01")}));
-            QVERIFY(batch->isFull()); // the first block is a single row
             QVERIFY(batch->run(&counts));
             QCOMPARE(counts, QVector<int>{1});
             QVERIFY(batch->add({5000, QStringLiteral("b"), QStringLiteral("A01")}));
@@ -163,7 +164,7 @@ private slots:
         };
         QVector<int> counts;
         const qsizetype first = rowsUntilFull();
-        QCOMPARE(first, 1); // the first call has the whole time limit, as a single row has
+        QCOMPARE(first, 2); // the first call has most of the time limit for each row
         QVERIFY(batch->run(&counts));
         // Nothing to update: quick, and the blocks grow to the most a call takes.
         qsizetype rows = first;
