@@ -152,22 +152,6 @@ private slots:
                                                     "94,1,S005,,,55"));
     }
 
-    // A student whose row the work table refuses is tried again at the next subject; each
-    // refused row counts.
-    void refusedStudentTriedAgain()
-    {
-        OPEN_FIXTURE(f);
-        f.fillSmall();
-        QVERIFY(f.marking.exec(
-            QStringLiteral("create trigger refuse before insert on merge when new.examno='S003' "
-                           "begin select raise(abort,'refused'); end")));
-        exportScoresToFile(*f.session, f.ui);
-        QCOMPARE(withoutRefusedDetail(f.ui.texts()),
-                 QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileError +
-                             QStringLiteral("\r\n") + texts::RowsRefused.arg(2)});
-        QCOMPARE(f.mergeRows(), 0); // rolled back
-    }
-
     // Name from the three-digit year, the semester and the assessment; lines carry the year
     // as set. A single student gives exactly two lines, a missing subject an empty field.
     void nameAndSingleStudent()
@@ -361,21 +345,33 @@ private slots:
                  QStringList{QStringLiteral("09411.csv")});
     }
 
-    // A refused pivot row makes the file incomplete: no success, no file replaced.
+    // A refused pivot row makes the file incomplete: no success, no file replaced, the work
+    // table as it was. A student whose row is refused is tried again at the next subject, and
+    // each refused row counts.
+    void refusedPivotRow_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("refused");
+        QTest::newRow("update refused") << QStringLiteral("update") << 1;
+        QTest::newRow("insert refused, tried again") << QStringLiteral("insert") << 2;
+    }
     void refusedPivotRow()
     {
+        QFETCH(QString, statement);
+        QFETCH(int, refused);
         OPEN_FIXTURE(f);
         f.fillSmall();
         f.writeFile("previous");
-        QVERIFY(f.marking.exec(
-            QStringLiteral("create trigger refuse before update on merge when new.examno='S003' "
-                           "begin select raise(abort,'refused'); end")));
+        QVERIFY(f.marking.exec(QStringLiteral("create trigger refuse before ") + statement +
+                               QStringLiteral(" on merge when new.examno='S003' "
+                                              "begin select raise(abort,'refused'); end")));
         exportScoresToFile(*f.session, f.ui);
         QCOMPARE(withoutRefusedDetail(f.ui.texts()),
                  QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileError +
-                             QStringLiteral("\r\n") + texts::RowsRefused.arg(1)});
+                             QStringLiteral("\r\n") + texts::RowsRefused.arg(refused)});
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));
         QCOMPARE(f.file(), QByteArray("previous"));
+        QCOMPARE(f.mergeRows(), 0);
     }
 
     // The file cannot be put in place: error, and the run still tidies up.
