@@ -5,6 +5,7 @@
 #include "app/screenshots.h"
 #include "app/windowhelpers.h"
 #include "buildversion.h" // generated at every build
+#include "db/sqlitedirect.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    exam::configureSqliteLibrary();
     QApplication::setApplicationName(QStringLiteral("exam-assistant"));
     QApplication::setApplicationVersion(QStringLiteral(EXAM_BUILD_VERSION));
 

@@ -2,6 +2,7 @@
 #include "batch/batchrun.h"
 #include "batch/interruption.h"
 #include "batch/terminal.h"
+#include "db/sqlitedirect.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    exam::configureSqliteLibrary();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("exam-assistant-batch"));
     exam::batch::endRunOnInterruption();

@@ -156,6 +156,12 @@ struct StatementGuard
 
 } // namespace
 
+void configureSqliteLibrary()
+{
+    // Refused (SQLITE_MISUSE) once the library has started: it then keeps its statistics.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
                                          const QVariantList &params)
 {
@@ -165,8 +171,8 @@ std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
         return std::nullopt;
     StatementGuard guard;
     const void *tail = nullptr;
-    if (sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size()) * 2, &guard.statement,
-                             &tail) != SQLITE_OK ||
+    if (sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size()) * 2, &guard.statement, &tail) !=
+            SQLITE_OK ||
         !guard.statement)
         return std::nullopt;
     // Qt refuses a second statement after the first; it is left to say so.
@@ -186,10 +192,9 @@ std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
             return std::nullopt;
         const QString text = param.toString();
         // As Qt binds it: a null text is NULL.
-        const int rc = text.isNull()
-                           ? sqlite3_bind_null(guard.statement, i + 1)
-                           : sqlite3_bind_text16(guard.statement, i + 1, text.utf16(),
-                                                 int(text.size()) * 2, SQLITE_TRANSIENT);
+        const int rc = text.isNull() ? sqlite3_bind_null(guard.statement, i + 1)
+                                     : sqlite3_bind_text16(guard.statement, i + 1, text.utf16(),
+                                                           int(text.size()) * 2, SQLITE_TRANSIENT);
         if (rc != SQLITE_OK)
             return std::nullopt;
     }
@@ -350,6 +355,30 @@ bool SqliteStatement::exec(const QVariantList &values)
             return false;
         }
     }
+    return step();
+}
+
+bool SqliteStatement::execUtf8(std::span<const QByteArrayView> texts)
+{
+    m_rowsAffected = 0;
+    if (!m_statement)
+        return false;
+    sqlite3_reset(m_statement);
+    if (qsizetype(texts.size()) < m_parameters)
+        sqlite3_clear_bindings(m_statement);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const QByteArrayView text = texts[i];
+        if (sqlite3_bind_text(m_statement, int(i) + 1, text.isNull() ? "" : text.data(),
+                              int(text.size()), SQLITE_STATIC) != SQLITE_OK) {
+            m_error = errorText(m_db);
+            return false;
+        }
+    }
+    return step();
+}
+
+bool SqliteStatement::step()
+{
     int rc;
     while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
     }
@@ -365,6 +394,8 @@ bool SqliteStatement::exec(const QVariantList &values)
 }
 
 #else
+
+void configureSqliteLibrary() {}
 
 std::optional<SqliteRows> readSqliteRows(QSqlDatabase, const QString &, const QVariantList &)
 {
@@ -431,6 +462,11 @@ std::unique_ptr<SqliteStatement> SqliteStatement::open(QSqlDatabase, const QStri
 SqliteStatement::~SqliteStatement() = default;
 
 bool SqliteStatement::exec(const QVariantList &)
+{
+    return false;
+}
+
+bool SqliteStatement::execUtf8(std::span<const QByteArrayView>)
 {
     return false;
 }

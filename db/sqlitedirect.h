@@ -11,12 +11,20 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <span>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace exam {
+
+// Turns SQLite's memory statistics off for the whole program. Debian's SQLite has no lookaside
+// memory, so with the statistics on every small allocation of a statement takes a global lock:
+// about a sixth of a bulk insert's time. Nothing here reads the statistics. Call it first thing
+// in main(), before any connection (the SQLite3 ODBC driver's included) starts the library;
+// later it does nothing.
+void configureSqliteLibrary();
 
 class SqliteStatement
 {
@@ -31,6 +39,10 @@ public:
     // Binds `values` in order as Statement binds them through Qt (an invalid value as NULL, a
     // null text as the empty text) and runs the statement to its end.
     bool exec(const QVariantList &values);
+    // Binds `texts` in order as UTF-8, a null view as the empty text, and runs the statement to
+    // its end. SQLite takes the bytes as they are, with no conversion and no copy: they must
+    // stay unchanged until the call returns.
+    bool execUtf8(std::span<const QByteArrayView> texts);
     int rowsAffected() const { return m_rowsAffected; }
     QString lastError() const { return m_error; }
 
@@ -38,6 +50,7 @@ private:
     SqliteStatement() = default;
     int bind(int index, const QVariant &value);
     int bindText(int index, const QString &text);
+    bool step(); // runs the bound statement to its end
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;

@@ -83,6 +83,21 @@ bool Statement::exec(const QVariantList &values)
     return true;
 }
 
+bool Statement::execUtf8(std::span<const QByteArrayView> texts)
+{
+    if (m_direct && m_prepared) {
+        const bool ok = m_direct->execUtf8(texts);
+        m_rowsAffected = m_direct->rowsAffected();
+        m_error = m_direct->lastError();
+        return ok;
+    }
+    QVariantList values;
+    values.reserve(qsizetype(texts.size()));
+    for (const QByteArrayView text : texts)
+        values.append(QString::fromUtf8(text));
+    return exec(values);
+}
+
 bool execute(QSqlDatabase db, const QString &sql, const QVariantList &values, QString *error,
              int *rowsAffected)
 {

@@ -7,8 +7,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
-
-#include <memory>
+#include <span>
 
 namespace exam {
 
@@ -25,11 +24,15 @@ public:
     bool isPrepared() const { return m_prepared; }
     // Binds `values` in order and executes. False with the driver's message on failure.
     bool exec(const QVariantList &values = {});
+    // The same with every value a text in UTF-8, a null view as the empty text. On SQLite the
+    // bytes go in as they are, with no conversion and no copy: the quickest way to run a
+    // statement for many rows whose texts the caller keeps encoded.
+    bool execUtf8(std::span<const QByteArrayView> texts);
     int rowsAffected() const { return m_rowsAffected; }
     QString lastError() const { return m_error; }
 
 private:
-    std::unique_ptr<SqliteStatement> m_direct; // on SQLite; otherwise the query below
+    std::unique_ptr<SqliteStatement> m_direct;    // on SQLite; otherwise the query below
     std::shared_ptr<WatchedConnection> m_watched; // the time limit of a school statement
     QSqlQuery m_query;
     bool m_prepared = false;

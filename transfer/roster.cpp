@@ -35,17 +35,20 @@ using rosterkeys::keyText;
 using rosterkeys::textOfKey;
 
 const QString Group = QStringLiteral("00");
+constexpr QByteArrayView GroupUtf8("00");
 
 struct Student
 {
     QString sid;
     QString examno;
     QString name;
-    QString cls;  // the exam number's first three characters
-    QString seat; // and the two after them
+    QString cls;        // the exam number's first three characters
+    QString seat;       // and the two after them
     std::string sidKey; // sid and examno as key bytes
     std::string examnoKey;
     size_t keyHash = 0; // their part of the hash of a roster key (ExistingRows::hashPart)
+    // The student's values of an inserted row, encoded once for all the student's subjects.
+    QByteArray sidUtf8, clsUtf8, seatUtf8, examnoUtf8, nameUtf8;
 };
 
 // The students of one grade, and whether two of them share both student and exam number.
@@ -192,6 +195,7 @@ public:
         }
         earlierGrades.append(grade);
         m_teacherClass.reset();
+        m_subnoUtf8 = subno.toUtf8();
         const std::string subKey = keyText(subno);
         for (qsizetype i = 0; i < students.size(); ++i) {
             const Student &student = students.at(i);
@@ -301,20 +305,21 @@ private:
         for (int row = 0; row < rs->size(); ++row) {
             if (!textOf(rs->value(row, 1)).startsWith(grade))
                 continue;
-            Student student{trimmedRightBlanks(textOf(rs->value(row, 0))),
-                            trimmedRightBlanks(textOf(rs->value(row, 1))),
-                            textOf(rs->value(row, 2)),
-                            {},
-                            {},
-                            {},
-                            {}};
+            Student student;
+            student.sid = trimmedRightBlanks(textOf(rs->value(row, 0)));
+            student.examno = trimmedRightBlanks(textOf(rs->value(row, 1)));
+            student.name = textOf(rs->value(row, 2));
             student.cls = student.examno.left(3);
             student.seat = student.examno.mid(3, 2);
             student.sidKey = keyText(student.sid);
             student.examnoKey = keyText(student.examno);
             student.keyHash = ExistingRows::hashPart(
-                ExistingRows::hashPart(ExistingRows::HashStart, student.sidKey),
-                student.examnoKey);
+                ExistingRows::hashPart(ExistingRows::HashStart, student.sidKey), student.examnoKey);
+            student.sidUtf8 = student.sid.toUtf8();
+            student.clsUtf8 = student.cls.toUtf8();
+            student.seatUtf8 = student.seat.toUtf8();
+            student.examnoUtf8 = student.examno.toUtf8();
+            student.nameUtf8 = student.name.toUtf8();
             const qsizetype before = seen.size();
             seen.insert({student.sid, student.examno});
             students.twins = students.twins || seen.size() == before;
@@ -330,6 +335,7 @@ private:
         if (!m_teacherClass || *m_teacherClass != cls) {
             m_teacherClass = cls;
             m_teacher = lookUpTeacher(cls, subno);
+            m_teacherUtf8 = m_teacher.toUtf8();
         }
         return m_teacher;
     }
@@ -350,9 +356,10 @@ private:
     std::pair<Existing *, QString> takeExistingRow(const Student &student,
                                                    const std::string &subKey)
     {
+        if (m_existing.entries().empty())
+            return {}; // a rebuild, or an empty roster
         const size_t hash = ExistingRows::hashPart(student.keyHash, subKey);
-        ExistingRows::Entry *own =
-            m_existing.find(hash, student.sidKey, student.examnoKey, subKey);
+        ExistingRows::Entry *own = m_existing.find(hash, student.sidKey, student.examnoKey, subKey);
         if (own && !own->rows.taken) {
             own->rows.taken = true;
             return {&own->rows, student.examno};
@@ -402,9 +409,7 @@ private:
 
     void writeStudent(const Student &student, const QString &subno, const std::string &subKey)
     {
-        const QString &cls = student.cls;
-        const QString &seat = student.seat;
-        const QString &teacher = teacherOf(cls, subno);
+        const QString &teacher = teacherOf(student.cls, subno);
         bool ok;
         const Statement *last = &m_insert;
         const auto [existing, oldExamno] = takeExistingRow(student, subKey);
@@ -415,10 +420,10 @@ private:
             // The row is gone after all: the student still needs one.
             if (ok && affected == 0) {
                 last = &m_insert;
-                ok = insert(student, cls, seat, subno, teacher);
+                ok = insert(student);
             }
         } else {
-            ok = insert(student, cls, seat, subno, teacher);
+            ok = insert(student);
         }
         if (!ok)
             m_refused.add(student.examno + QLatin1Char(' ') + student.name + QLatin1Char(' ') +
@@ -468,22 +473,13 @@ private:
         return true;
     }
 
-    bool insert(const Student &student, const QString &cls, const QString &seat,
-                const QString &subno, const QString &teacher)
+    // Inserts the student's row of the subject being written, with the teacher last looked up.
+    bool insert(const Student &student)
     {
-        QVariantList &values = m_values;
-        if (values.size() != 8) {
-            values.resize(8);
-            values[7] = Group;
-        }
-        values[0] = student.sid;
-        setText(values[1], cls);
-        values[2] = seat;
-        values[3] = student.examno;
-        values[4] = student.name;
-        setText(values[5], subno);
-        setText(values[6], teacher);
-        return m_insert.exec(values);
+        const QByteArrayView texts[] = {student.sidUtf8,    student.clsUtf8,  student.seatUtf8,
+                                        student.examnoUtf8, student.nameUtf8, m_subnoUtf8,
+                                        m_teacherUtf8,      GroupUtf8};
+        return m_insert.execUtf8(texts);
     }
 
     // Sets a value to a text unless it holds that very text already.
@@ -500,20 +496,22 @@ private:
     const bool m_byRowid; // rows are selected by SQLite's row id
     Statement m_insert;
     Statement m_update;
-    ExistingRows m_existing; // the rows that were there, by key
-    QVector<qint64> m_allRowids;        // on SQLite: the row id of every row that was there
-    std::vector<bool> m_continued;      // in the same order: those this run updated
+    ExistingRows m_existing;       // the rows that were there, by key
+    QVector<qint64> m_allRowids;   // on SQLite: the row id of every row that was there
+    std::vector<bool> m_continued; // in the same order: those this run updated
     // sid and sub -> their keys with a student number, in the order read, when asked
     std::unordered_map<std::string, std::vector<qint32>> m_entriesOf;
     bool m_entriesBuilt = false;
-    QVariantList m_values;                   // of the statement being run
-    QSet<PairKey> m_held;                    // sid and examno of every row of `name`
-    QHash<PairKey, QString> m_teachers;      // clsno and subjno -> tchno
+    QVariantList m_values;              // of the statement being run
+    QSet<PairKey> m_held;               // sid and examno of every row of `name`
+    QHash<PairKey, QString> m_teachers; // clsno and subjno -> tchno
     QHash<QString, Grade> m_students;
     QHash<QString, QStringList> m_gradesOfSubject; // subno -> grades written for it, in order
     QHash<PairKey, bool> m_sharing;                // two grades -> whether they share students
-    std::optional<QString> m_teacherClass; // the class whose teacher was looked up last
+    std::optional<QString> m_teacherClass;         // the class whose teacher was looked up last
     QString m_teacher;
+    QByteArray m_teacherUtf8;
+    QByteArray m_subnoUtf8; // of the subject being written
     RefusedRows m_refused;
     bool m_metStudents = false;
 };
@@ -596,8 +594,7 @@ void importRosterFromSettings(Session &session, TransferUi &ui)
         return;
     }
     bool anyStale = !rebuild;
-    const bool marked =
-        markFirst || !complete || builder.markStale(*assessment, &anyStale);
+    const bool marked = markFirst || !complete || builder.markStale(*assessment, &anyStale);
     // Stale rows go only when every row of the run was written: otherwise a refused row would
     // take the scores of its earlier version with it.
     const bool removeStale = !rebuild && complete && builder.refused() == 0 && anyStale;

@@ -64,6 +64,67 @@ private slots:
         QCOMPARE(stored(marking, 1), expected);
     }
 
+    // Texts handed as UTF-8 are stored as the same texts as through exec(), on the marking
+    // database's direct path and through Qt's ODBC driver alike; a refused row is reported and
+    // the next one goes in.
+    void utf8TextsStoredExactly_data()
+    {
+        QTest::addColumn<QString>("database");
+        for (const char *database : {"marking", "sqlite", "postgres"})
+            QTest::newRow(database) << QString::fromLatin1(database);
+    }
+    void utf8TextsStoredExactly()
+    {
+        QFETCH(QString, database);
+        MarkingFolder marking;
+        std::unique_ptr<SchoolDb> school;
+        QSqlDatabase db = marking.db();
+        if (database != QLatin1String("marking")) {
+            QString whyNot;
+            const SchoolKind kind = schoolKindFromName(database);
+            school = SchoolDb::create(kind, &whyNot);
+            if (!school)
+                EXAM_SET_UP_FAILED(kind, whyNot);
+            db = school->db();
+        }
+        const auto rows = [&](const QString &sql) {
+            return school ? school->rows(sql) : marking.rows(sql);
+        };
+        QVERIFY(execute(db, QStringLiteral("create table u (id varchar(4), a varchar(30), "
+                                           "b varchar(30) check (b <> 'no'))")));
+        Statement insert(db, QStringLiteral("insert into u (id,a,b) values (?,?,?)"));
+        QVERIFY2(insert.isPrepared(), qPrintable(insert.lastError()));
+        const QByteArray chinese = QStringLiteral("王小明（國文）").toUtf8();
+        const QByteArray quoted("O'Neil; %41 \\");
+        struct Row
+        {
+            QByteArrayView texts[3];
+            bool stored;
+        };
+        const Row given[] = {
+            {{"1", chinese, quoted}, true},
+            {{"2", QByteArrayView(), QByteArrayView("")}, true}, // a null view: the empty text
+            {{"3", "x", "no"}, false},                           // refused
+            {{"4", QByteArrayView(chinese).first(3), "ok"},
+             true}, // one character, nothing after it ends it
+        };
+        for (const Row &row : given) {
+            QCOMPARE(insert.execUtf8(row.texts), row.stored);
+            if (row.stored)
+                QCOMPARE(insert.rowsAffected(), 1);
+            else
+                QVERIFY(!insert.lastError().isEmpty());
+        }
+        const QVector<QStringList> expected = {
+            {QStringLiteral("1"), QStringLiteral("王小明（國文）"), QString::fromLatin1(quoted)},
+            {QStringLiteral("2"), QString(), QString()},
+            {QStringLiteral("4"), QStringLiteral("王"), QStringLiteral("ok")},
+        };
+        QCOMPARE(rows(QStringLiteral("select id, coalesce(a, '<null>'), coalesce(b, '<null>') "
+                                     "from u order by id")),
+                 expected);
+    }
+
     // A refused row is reported with the database's reason, and the statement goes on with the
     // next row.
     void refusedRowAndNext()
