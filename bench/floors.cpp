@@ -127,6 +127,24 @@ std::optional<QVector<OdbcBatch::Kind>> batchKinds(const QVector<FloorRow> &rows
     return kinds;
 }
 
+// Encodes the rows whose values are all texts, on SQLite, where the transfers may bind them so.
+FloorPlan withUtf8Texts(FloorPlan plan)
+{
+    if (plan.db.driverName() != QLatin1String("QSQLITE"))
+        return plan;
+    for (FloorRow &row : plan.rows) {
+        const bool texts =
+            std::all_of(row.values.cbegin(), row.values.cend(),
+                        [](const QVariant &v) { return v.metaType().id() == QMetaType::QString; });
+        if (!texts)
+            continue;
+        row.utf8.reserve(size_t(row.values.size()));
+        for (const QVariant &value : std::as_const(row.values))
+            row.utf8.push_back(static_cast<const QString *>(value.constData())->toUtf8());
+    }
+    return plan;
+}
+
 } // namespace
 
 bool runFloor(FloorPlan &plan)
@@ -166,6 +184,7 @@ bool runFloor(FloorPlan &plan)
             batches[size_t(shape)] = OdbcBatch::open(plan.db, plan.shapes.at(shape), *kinds);
     }
     OdbcBatch *queued = nullptr;
+    std::vector<QByteArrayView> texts;
     auto runQueued = [&] {
         QVector<int> counts;
         if (queued && !queued->run(&counts) && plan.error.isEmpty())
@@ -184,7 +203,14 @@ bool runFloor(FloorPlan &plan)
         }
         runQueued(); // the rows keep their order
         Statement &statement = *statements[size_t(row.shape)];
-        if (!statement.exec(row.values) && plan.error.isEmpty())
+        bool ok;
+        if (!row.utf8.empty()) {
+            texts.assign(row.utf8.begin(), row.utf8.end());
+            ok = statement.execUtf8(texts);
+        } else {
+            ok = statement.exec(row.values);
+        }
+        if (!ok && plan.error.isEmpty())
             plan.error = statement.lastError();
     }
     runQueued();
@@ -230,9 +256,9 @@ FloorPlan importFloor(QSqlDatabase exam, const QString &table, const QStringList
         QStringLiteral("insert into %1(%2) values(%3)").arg(table, list, marks(columns.size()))};
     for (QVariantList &values :
          readRows(exam, QStringLiteral("select %1 from %2 order by rowid").arg(list, table)))
-        plan.rows.append({0, std::move(values)});
+        plan.rows.append({0, std::move(values), {}});
     plan.startSql = {QStringLiteral("delete from ") + table};
-    return plan;
+    return withUtf8Texts(std::move(plan));
 }
 
 FloorPlan rosterInsertFloor(QSqlDatabase exam, const QString &examNo)
@@ -243,16 +269,14 @@ FloorPlan rosterInsertFloor(QSqlDatabase exam, const QString &examNo)
     plan.shapes = {QStringLiteral("insert into ") + table +
                    QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,examsnot,score,"
                                   "score1,score2,spec) values(") +
-                   marks(13) + QLatin1Char(')')};
+                   marks(8) + QStringLiteral(",'0',0,0,0,0)")};
     const QVector<QVariantList> rows =
         readRows(exam, QStringLiteral("select sid,class,seat,examno,namec,sub,tchno,gro from ") +
                            table + QStringLiteral(" order by rowid"));
-    for (QVariantList values : rows) {
-        values << QStringLiteral("0") << 0 << 0 << 0 << 0;
-        plan.rows.append({0, std::move(values)});
-    }
+    for (const QVariantList &values : rows)
+        plan.rows.append({0, values, {}});
     plan.startSql = {QStringLiteral("delete from ") + table};
-    return plan;
+    return withUtf8Texts(std::move(plan));
 }
 
 FloorPlan rosterUpdateFloor(QSqlDatabase exam, const QString &examNo)
@@ -278,12 +302,12 @@ FloorPlan rosterUpdateFloor(QSqlDatabase exam, const QString &examNo)
             values.append(row.at(9));
         else
             values.append(row.mid(6, 3));
-        plan.rows.append({0, std::move(values)});
+        plan.rows.append({0, std::move(values), {}});
     }
     // The transfer's updates change the stale mark of every row.
     plan.resets = {
         {exam, QStringLiteral("update ") + table + QStringLiteral(" set examsnot='1'"), {}}};
-    return plan;
+    return withUtf8Texts(std::move(plan));
 }
 
 FloorPlan exportSchoolFloor(QSqlDatabase exam, QSqlDatabase school, const QString &examNo,
@@ -298,7 +322,8 @@ FloorPlan exportSchoolFloor(QSqlDatabase exam, QSqlDatabase school, const QStrin
             continue; // absent: nothing is sent
         plan.rows.append({0,
                           {roundHalfEven(leadingNumber(row.at(1))), storedYear, semester,
-                           row.at(3).toString(), row.at(0).toString()}});
+                           row.at(3).toString(), row.at(0).toString()},
+                          {}});
     }
     // The rows sent are marked as exported once the school has committed.
     const QString roster = rosterTable(examNo);
@@ -311,7 +336,7 @@ FloorPlan exportSchoolFloor(QSqlDatabase exam, QSqlDatabase school, const QStrin
         {exam,
          QStringLiteral("update ") + roster + QStringLiteral(" set upload=1 where upload=2"),
          {}}};
-    return plan;
+    return withUtf8Texts(std::move(plan));
 }
 
 FloorPlan exportFileFloor(QSqlDatabase exam, const QString &examNo)
@@ -344,17 +369,17 @@ FloorPlan exportFileFloor(QSqlDatabase exam, const QString &examNo)
         const bool present = !row.at(2).isNull() && row.at(2).toString() == QLatin1String("0");
         const qint64 score = present ? roundHalfEven(leadingNumber(row.at(1))) : -9;
         if (seen.contains(sid)) {
-            plan.rows.append({column, {score, sid}});
+            plan.rows.append({column, {score, sid}, {}});
         } else {
             seen.insert(sid);
             QVariantList values{sid};
             for (int k = 1; k <= Columns; ++k)
                 values.append(k == column ? score : qint64(-9));
-            plan.rows.append({0, std::move(values)});
+            plan.rows.append({0, std::move(values), {}});
         }
     }
     plan.startSql = {QStringLiteral("delete from merge")};
-    return plan;
+    return withUtf8Texts(std::move(plan));
 }
 
 } // namespace exam::bench

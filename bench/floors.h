@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <vector>
 
 namespace exam::bench {
 
@@ -20,6 +21,9 @@ struct FloorRow
 {
     int shape = 0; // index into FloorPlan::shapes
     QVariantList values;
+    // On SQLite, when every value is a text: the values as UTF-8, bound as the transfers bind
+    // texts they keep encoded (Statement::execUtf8).
+    std::vector<QByteArray> utf8;
 };
 
 // A statement with its values, on a connection of its own choosing.

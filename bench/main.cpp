@@ -6,6 +6,7 @@
 #include "bench/machine.h"
 #include "bench/report.h"
 #include "bench/schoolpass.h"
+#include "db/sqlitedirect.h"
 
 #include <algorithm>
 #include <QApplication>
@@ -57,6 +58,11 @@ int drawOnly(const QString &resultsFile, const QString &pngFile)
 
 int main(int argc, char *argv[])
 {
+    // The plain script runs as a program of its own: a child with SQLite as it comes.
+    if (argc == 2 && qstrcmp(argv[1], exam::bench::ScriptProcessOption) == 0)
+        return exam::bench::runScriptProcess(argc, argv);
+    // As the assistant runs.
+    exam::configureSqliteLibrary();
     // The window's share is measured without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -227,6 +233,10 @@ int main(int argc, char *argv[])
             << QString::number(script.floorSeconds, 'f', 4) << " s, script "
             << QString::number(script.scriptSecondsByFloor, 'f', 4) << " s ("
             << QString::number(script.floorSpeedup(), 'f', 2) << " x as fast); rebuild "
+            << QString::number(script.transferSecondsInProcess, 'f', 4)
+            << " s, the script inside the bench "
+            << QString::number(script.inProcessSeconds, 'f', 4) << " s ("
+            << QString::number(script.inProcessSpeedup(), 'f', 2) << " x as fast); rebuild "
             << QString::number(script.transferSecondsByInserts, 'f', 4) << " s, the script's "
             << "inserts alone " << QString::number(script.insertsSeconds, 'f', 4) << " s ("
             << QString::number(script.insertsSpeedup(), 'f', 2) << " x as fast)"
@@ -257,9 +267,11 @@ int main(int argc, char *argv[])
                      QString::number(*unindexedRatio, 'f', 3));
     for (const auto &[school, script] : std::as_const(plainScripts))
         lines.append(QStringLiteral("RESULT script_speedup_%1=%2 floor_script_speedup=%3 "
-                                    "inserts_script_speedup=%4 same_rows=%5")
+                                    "in_process_script_speedup=%4 inserts_script_speedup=%5 "
+                                    "same_rows=%6")
                          .arg(school, QString::number(script.speedup(), 'f', 3),
                               QString::number(script.floorSpeedup(), 'f', 3),
+                              QString::number(script.inProcessSpeedup(), 'f', 3),
                               QString::number(script.insertsSpeedup(), 'f', 3),
                               script.sameRows ? QStringLiteral("yes") : QStringLiteral("no")));
     for (const QString &line : lines)
@@ -287,13 +299,12 @@ int main(int argc, char *argv[])
             << UnindexedGoal << ")\n";
     for (const auto &[school, script] : std::as_const(plainScripts))
         out << "  roster rebuild " << QString::number(script.speedup(), 'f', 2)
-            << " x as fast as the plain script (" << school
-            << "): "
-            << (!script.sameRows                  ? "NOT COMPARABLE (other rows)"
+            << " x as fast as the plain script (" << school << "): "
+            << (!script.sameRows                 ? "NOT COMPARABLE (other rows)"
                 : script.speedup() >= ScriptGoal ? "ok"
                                                  : "BELOW GOAL")
-            << " (" << ScriptGoal
-            << "; its floor " << QString::number(script.floorSpeedup(), 'f', 2) << " x)\n";
+            << " (" << ScriptGoal << "; its floor "
+            << QString::number(script.floorSpeedup(), 'f', 2) << " x)\n";
     out << "  memory " << QString::number(growth.larger.timing.peakMb, 'f', 1)
         << " MB: " << verdict(growth.larger.timing.peakMb, MemoryGoalMb) << " (" << MemoryGoalMb
         << " MB)" << Qt::endl;

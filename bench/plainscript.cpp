@@ -4,11 +4,17 @@
 #include "settings/numeric.h"
 #include "transfer/examdata.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <iostream>
+#include <string>
 
 namespace exam::bench {
 
@@ -33,26 +39,32 @@ bool failed(QSqlDatabase db, QString *error)
 
 } // namespace
 
-// Written the way a school's own script would be: nothing kept between subjects but the
-// teachers, every value through QVariant, the students asked for again for every subject.
-bool runPlainScript(Session &session, QString *error)
+std::optional<ScriptSource> scriptSourceOf(Session &session)
 {
     const auto assessment = currentAssessment(session);
-    if (!assessment) {
-        if (error)
-            *error = QStringLiteral("no assessment");
-        return false;
-    }
-    QSqlDatabase exam = session.markingConnection();
+    if (!assessment)
+        return std::nullopt;
+    return ScriptSource{session.schoolConnection(),
+                        session.markingConnection(),
+                        assessment->rosterTable,
+                        assessment->flagColumn,
+                        threeDigitYear(session.schoolYear),
+                        session.dedicatedOperator > 0};
+}
 
-    QSqlQuery subjects(session.schoolConnection());
+// Written the way a school's own script would be: nothing kept between subjects but the
+// teachers, every value through QVariant, the students asked for again for every subject.
+bool runPlainScript(const ScriptSource &source, QString *error)
+{
+    QSqlDatabase exam = source.exam;
+
+    QSqlQuery subjects(source.school);
     subjects.setForwardOnly(true);
     subjects.prepare(QStringLiteral("SELECT nieset.year,nieset.subno FROM nieset LEFT OUTER JOIN "
                                     "subdat ON (nieset.subno=subdat.subno) WHERE subdat.scname IS "
                                     "NOT NULL AND nieset.seyear=? AND nieset.") +
-                     assessment->flagColumn +
-                     QStringLiteral("='1' ORDER BY nieset.year,nieset.subno"));
-    subjects.addBindValue(threeDigitYear(session.schoolYear));
+                     source.flagColumn + QStringLiteral("='1' ORDER BY nieset.year,nieset.subno"));
+    subjects.addBindValue(source.schoolYear);
     if (!subjects.exec())
         return failed(exam, subjects, error);
 
@@ -70,15 +82,15 @@ bool runPlainScript(Session &session, QString *error)
     if (!exam.transaction())
         return failed(exam, error);
     QSqlQuery remove(exam);
-    if (!remove.exec(QStringLiteral("delete from ") + assessment->rosterTable))
+    if (!remove.exec(QStringLiteral("delete from ") + source.rosterTable))
         return failed(exam, remove, error);
     QSqlQuery students(exam);
     students.setForwardOnly(true);
     QSqlQuery insert(exam);
-    if (!students.prepare(QStringLiteral(
-            "select sid,examno,name from name where examno like ? order by examno")))
+    if (!students.prepare(
+            QStringLiteral("select sid,examno,name from name where examno like ? order by examno")))
         return failed(exam, students, error);
-    if (!insert.prepare(QStringLiteral("insert into ") + assessment->rosterTable +
+    if (!insert.prepare(QStringLiteral("insert into ") + source.rosterTable +
                         QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,examsnot,"
                                        "score,score1,score2,spec) "
                                        "values (?,?,?,?,?,?,?,'00','0',0,0,0,0)")))
@@ -94,7 +106,7 @@ bool runPlainScript(Session &session, QString *error)
         while (students.next()) {
             const QString examno = students.value(1).toString().trimmed();
             QString teacher = teachers.value(examno.left(3) + subno);
-            if (teacher.isEmpty() || session.dedicatedOperator > 0)
+            if (teacher.isEmpty() || source.dedicatedOperator)
                 teacher = QStringLiteral("ZZZZ");
             insert.addBindValue(students.value(0).toString().trimmed());
             insert.addBindValue(examno.left(3));
@@ -150,6 +162,134 @@ bool runInsertScript(const FloorPlan &plan, const QString &table, QString *error
     if (!exam.commit())
         return failed(exam, error);
     return true;
+}
+
+const char ScriptProcessOption[] = "--plain-script-process";
+
+namespace {
+
+// A connection as the child opens it again: driver, database, user, password and options.
+QJsonObject describe(const QSqlDatabase &db)
+{
+    return {{QStringLiteral("driver"), db.driverName()},
+            {QStringLiteral("database"), db.databaseName()},
+            {QStringLiteral("user"), db.userName()},
+            {QStringLiteral("password"), db.password()},
+            {QStringLiteral("options"), db.connectOptions()}};
+}
+
+QSqlDatabase openDescribed(const QJsonObject &description, const QString &name, QString *error)
+{
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(description.value(QStringLiteral("driver")).toString(), name);
+    db.setDatabaseName(description.value(QStringLiteral("database")).toString());
+    db.setUserName(description.value(QStringLiteral("user")).toString());
+    db.setPassword(description.value(QStringLiteral("password")).toString());
+    db.setConnectOptions(description.value(QStringLiteral("options")).toString());
+    if (!db.open())
+        *error = name + QStringLiteral(": ") + db.lastError().text();
+    return db;
+}
+
+// One line from the other side; empty at its end or after `ms` without one.
+QByteArray readLine(QProcess &process, int ms)
+{
+    while (!process.canReadLine()) {
+        if (!process.waitForReadyRead(ms))
+            return {};
+    }
+    return process.readLine().trimmed();
+}
+
+} // namespace
+
+ScriptProcess::ScriptProcess() = default;
+
+ScriptProcess::~ScriptProcess()
+{
+    if (m_process) {
+        m_process->closeWriteChannel(); // the child ends at the end of its input
+        if (!m_process->waitForFinished(10000))
+            m_process->kill();
+    }
+}
+
+bool ScriptProcess::start(Session &session, QString *error)
+{
+    const auto source = scriptSourceOf(session);
+    if (!source) {
+        *error = QStringLiteral("no assessment");
+        return false;
+    }
+    const QJsonObject setup{{QStringLiteral("school"), describe(source->school)},
+                            {QStringLiteral("exam"), describe(source->exam)},
+                            {QStringLiteral("rosterTable"), source->rosterTable},
+                            {QStringLiteral("flagColumn"), source->flagColumn},
+                            {QStringLiteral("schoolYear"), source->schoolYear},
+                            {QStringLiteral("dedicatedOperator"), source->dedicatedOperator}};
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start(QCoreApplication::applicationFilePath(),
+                     {QString::fromLatin1(ScriptProcessOption)});
+    if (!m_process->waitForStarted()) {
+        *error = m_process->errorString();
+        return false;
+    }
+    // The password goes through the pipe, never on a command line.
+    m_process->write(QJsonDocument(setup).toJson(QJsonDocument::Compact) + '\n');
+    const QByteArray answer = readLine(*m_process, 60000);
+    if (answer != "ready") {
+        *error = QStringLiteral("the script's process: ") + QString::fromUtf8(answer);
+        return false;
+    }
+    return true;
+}
+
+bool ScriptProcess::run(QString *error)
+{
+    if (!m_process)
+        return false;
+    m_process->write("run\n");
+    const QByteArray answer = readLine(*m_process, 600000);
+    if (answer == "ok")
+        return true;
+    *error = QStringLiteral("the script's process: ") + QString::fromUtf8(answer);
+    return false;
+}
+
+int runScriptProcess(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // Plain C streams: a line is there as soon as the other side sends it.
+    const auto readInput = [] {
+        std::string line;
+        return std::getline(std::cin, line) ? QByteArray::fromStdString(line) : QByteArray();
+    };
+    const auto answer = [](const QString &line) {
+        std::cout << line.simplified().toStdString() << std::endl;
+    };
+    const QJsonObject setup = QJsonDocument::fromJson(readInput()).object();
+    QString error;
+    ScriptSource source;
+    source.school = openDescribed(setup.value(QStringLiteral("school")).toObject(),
+                                  QStringLiteral("script-school"), &error);
+    source.exam = openDescribed(setup.value(QStringLiteral("exam")).toObject(),
+                                QStringLiteral("script-exam"), &error);
+    source.rosterTable = setup.value(QStringLiteral("rosterTable")).toString();
+    source.flagColumn = setup.value(QStringLiteral("flagColumn")).toString();
+    source.schoolYear = setup.value(QStringLiteral("schoolYear")).toString();
+    source.dedicatedOperator = setup.value(QStringLiteral("dedicatedOperator")).toBool();
+    if (!error.isEmpty() || source.rosterTable.isEmpty()) {
+        answer(QStringLiteral("failed ") + error);
+        return 1;
+    }
+    answer(QStringLiteral("ready"));
+    for (QByteArray line = readInput(); !line.isEmpty(); line = readInput()) {
+        if (line.trimmed() == "run")
+            answer(runPlainScript(source, &error) ? QStringLiteral("ok")
+                                                  : QStringLiteral("failed ") + error);
+    }
+    return 0;
 }
 
 QByteArray tableDigest(QSqlDatabase db, const QString &table)

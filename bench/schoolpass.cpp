@@ -233,52 +233,65 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
             log() << "  warning: floor of " << step.name << ": " << plan.error << Qt::endl;
 
         if (step.name.endsWith(QLatin1String("-rebuild")) && !options.unindexed) {
-            log() << "  the plain script (in turn with the rebuild, then with its floor; its "
-                     "inserts alone in turn with the rebuild)..."
+            log() << "  the plain script (as a program of its own, in turn with the rebuild, "
+                     "then with its floor; inside the bench; its inserts alone)..."
                   << Qt::endl;
             ScriptComparison &comparison = outcome.plainScript.emplace();
             QString scriptError;
+            const auto warn = [&](bool ok) {
+                if (!ok)
+                    log() << "  warning: plain script: " << scriptError << Qt::endl;
+            };
+            ScriptProcess scriptProcess;
+            warn(scriptProcess.start(*session, &scriptError));
             const QByteArray rebuilt = tableDigest(exam, roster);
-            if (!runPlainScript(*session, &scriptError))
-                log() << "  warning: plain script: " << scriptError << Qt::endl;
+            warn(scriptProcess.run(&scriptError));
             comparison.sameRows = !rebuilt.isEmpty() && tableDigest(exam, roster) == rebuilt;
             if (!comparison.sameRows)
-                log() << "  warning: the plain script left other rows than the rebuild"
-                      << Qt::endl;
-            const Work script{[&] {
-                                  if (!runPlainScript(*session, &scriptError))
-                                      log()
-                                          << "  warning: plain script: " << scriptError << Qt::endl;
-                              },
-                              {}};
-            const Work inserts{[&] {
-                                   if (!runInsertScript(plan, roster, &scriptError))
-                                       log() << "  warning: script's inserts: " << scriptError
-                                             << Qt::endl;
-                               },
-                               {}};
-            const PairTiming versus = measureInTurn(transfer, [] {}, script, limits);
+                log() << "  warning: the plain script left other rows than the rebuild" << Qt::endl;
+            const std::optional<ScriptSource> source = scriptSourceOf(*session);
+            const Work script{[&] { warn(scriptProcess.run(&scriptError)); }, {}};
+            const Work inProcess{[&] { warn(source && runPlainScript(*source, &scriptError)); },
+                                 {}};
+            const Work inserts{[&] { warn(runInsertScript(plan, roster, &scriptError)); }, {}};
+            const PairTiming versus = measureInTurn(
+                transfer, [] {}, script, limits);
             // The floor deletes the rows before it writes them again, as the script does.
-            const PairTiming floorVersus =
-                measureInTurn(Work{[&] { runFloor(plan); }, {}}, [] {}, script, limits);
-            const PairTiming insertsVersus = measureInTurn(transfer, [] {}, inserts, limits);
+            const PairTiming floorVersus = measureInTurn(
+                Work{[&] { runFloor(plan); }, {}}, [] {}, script, limits);
+            const PairTiming inProcessVersus = measureInTurn(
+                transfer, [] {}, inProcess, limits);
+            const PairTiming insertsVersus = measureInTurn(
+                transfer, [] {}, inserts, limits);
             comparison.transferSeconds = versus.first.seconds;
             comparison.scriptSeconds = versus.second.seconds;
             comparison.runs = qMin(versus.first.runs, versus.second.runs);
             comparison.floorSeconds = floorVersus.first.seconds;
             comparison.scriptSecondsByFloor = floorVersus.second.seconds;
+            comparison.transferSecondsInProcess = inProcessVersus.first.seconds;
+            comparison.inProcessSeconds = inProcessVersus.second.seconds;
             comparison.transferSecondsByInserts = insertsVersus.first.seconds;
             comparison.insertsSeconds = insertsVersus.second.seconds;
-            log() << "  rebuild " << QString::number(versus.first.seconds, 'f', 4) << " s, script "
-                  << QString::number(versus.second.seconds, 'f', 4) << " s ("
-                  << QString::number(comparison.speedup(), 'f', 2) << " x); floor "
-                  << QString::number(floorVersus.first.seconds, 'f', 4) << " s, script "
-                  << QString::number(floorVersus.second.seconds, 'f', 4) << " s ("
-                  << QString::number(comparison.floorSpeedup(), 'f', 2) << " x); rebuild "
-                  << QString::number(insertsVersus.first.seconds, 'f', 4)
-                  << " s, script's inserts "
-                  << QString::number(insertsVersus.second.seconds, 'f', 4) << " s ("
-                  << QString::number(comparison.insertsSpeedup(), 'f', 2) << " x)" << Qt::endl;
+            const auto pair = [](const char *first, double a, const char *second, double b,
+                                 double ratio) {
+                return QStringLiteral("%1 %2 s, %3 %4 s (%5 x)")
+                    .arg(QString::fromLatin1(first), QString::number(a, 'f', 4),
+                         QString::fromLatin1(second), QString::number(b, 'f', 4),
+                         QString::number(ratio, 'f', 2));
+            };
+            log() << "  "
+                  << pair("rebuild", versus.first.seconds, "script", versus.second.seconds,
+                          comparison.speedup())
+                  << "; "
+                  << pair("floor", floorVersus.first.seconds, "script", floorVersus.second.seconds,
+                          comparison.floorSpeedup())
+                  << "; "
+                  << pair("rebuild", inProcessVersus.first.seconds, "script inside the bench",
+                          inProcessVersus.second.seconds, comparison.inProcessSpeedup())
+                  << "; "
+                  << pair("rebuild", insertsVersus.first.seconds, "script's inserts",
+                          insertsVersus.second.seconds, comparison.insertsSpeedup())
+                  << Qt::endl;
         }
 
         if (options.measureWindow && step.name.endsWith(QLatin1String("-update"))) {
