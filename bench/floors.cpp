@@ -127,20 +127,25 @@ std::optional<QVector<OdbcBatch::Kind>> batchKinds(const QVector<FloorRow> &rows
     return kinds;
 }
 
-// Encodes the rows whose values are all texts, on SQLite, where the transfers may bind them so.
-FloorPlan withUtf8Texts(FloorPlan plan)
+// For a transfer that binds the values it keeps encoded (the roster): encodes the rows whose
+// values are all texts or whole numbers, on SQLite, to be bound so.
+FloorPlan encodedLikeTheTransfer(FloorPlan plan)
 {
     if (plan.db.driverName() != QLatin1String("QSQLITE"))
         return plan;
+    const auto encodable = [](const QVariant &value) {
+        const int type = value.metaType().id();
+        return type == QMetaType::QString || type == QMetaType::LongLong || type == QMetaType::Int;
+    };
     for (FloorRow &row : plan.rows) {
-        const bool texts =
-            std::all_of(row.values.cbegin(), row.values.cend(),
-                        [](const QVariant &v) { return v.metaType().id() == QMetaType::QString; });
-        if (!texts)
+        if (!std::all_of(row.values.cbegin(), row.values.cend(), encodable))
             continue;
+        row.encoded = true;
         row.utf8.reserve(size_t(row.values.size()));
         for (const QVariant &value : std::as_const(row.values))
-            row.utf8.push_back(static_cast<const QString *>(value.constData())->toUtf8());
+            row.utf8.push_back(value.metaType().id() == QMetaType::QString
+                                   ? static_cast<const QString *>(value.constData())->toUtf8()
+                                   : QByteArray());
     }
     return plan;
 }
@@ -184,7 +189,7 @@ bool runFloor(FloorPlan &plan)
             batches[size_t(shape)] = OdbcBatch::open(plan.db, plan.shapes.at(shape), *kinds);
     }
     OdbcBatch *queued = nullptr;
-    std::vector<QByteArrayView> texts;
+    std::vector<EncodedValue> encoded;
     auto runQueued = [&] {
         QVector<int> counts;
         if (queued && !queued->run(&counts) && plan.error.isEmpty())
@@ -204,9 +209,16 @@ bool runFloor(FloorPlan &plan)
         runQueued(); // the rows keep their order
         Statement &statement = *statements[size_t(row.shape)];
         bool ok;
-        if (!row.utf8.empty()) {
-            texts.assign(row.utf8.begin(), row.utf8.end());
-            ok = statement.execUtf8(texts);
+        if (row.encoded) {
+            encoded.clear();
+            for (qsizetype i = 0; i < row.values.size(); ++i) {
+                const QVariant &value = row.values.at(i);
+                if (value.metaType().id() == QMetaType::QString)
+                    encoded.emplace_back(row.utf8[size_t(i)]);
+                else
+                    encoded.emplace_back(value.toLongLong());
+            }
+            ok = statement.execEncoded(encoded);
         } else {
             ok = statement.exec(row.values);
         }
@@ -258,7 +270,7 @@ FloorPlan importFloor(QSqlDatabase exam, const QString &table, const QStringList
          readRows(exam, QStringLiteral("select %1 from %2 order by rowid").arg(list, table)))
         plan.rows.append({0, std::move(values), {}});
     plan.startSql = {QStringLiteral("delete from ") + table};
-    return withUtf8Texts(std::move(plan));
+    return plan;
 }
 
 FloorPlan rosterInsertFloor(QSqlDatabase exam, const QString &examNo)
@@ -276,7 +288,7 @@ FloorPlan rosterInsertFloor(QSqlDatabase exam, const QString &examNo)
     for (const QVariantList &values : rows)
         plan.rows.append({0, values, {}});
     plan.startSql = {QStringLiteral("delete from ") + table};
-    return withUtf8Texts(std::move(plan));
+    return encodedLikeTheTransfer(std::move(plan));
 }
 
 FloorPlan rosterUpdateFloor(QSqlDatabase exam, const QString &examNo)
@@ -307,7 +319,7 @@ FloorPlan rosterUpdateFloor(QSqlDatabase exam, const QString &examNo)
     // The transfer's updates change the stale mark of every row.
     plan.resets = {
         {exam, QStringLiteral("update ") + table + QStringLiteral(" set examsnot='1'"), {}}};
-    return withUtf8Texts(std::move(plan));
+    return encodedLikeTheTransfer(std::move(plan));
 }
 
 FloorPlan exportSchoolFloor(QSqlDatabase exam, QSqlDatabase school, const QString &examNo,
@@ -336,7 +348,7 @@ FloorPlan exportSchoolFloor(QSqlDatabase exam, QSqlDatabase school, const QStrin
         {exam,
          QStringLiteral("update ") + roster + QStringLiteral(" set upload=1 where upload=2"),
          {}}};
-    return withUtf8Texts(std::move(plan));
+    return plan;
 }
 
 FloorPlan exportFileFloor(QSqlDatabase exam, const QString &examNo)
@@ -379,7 +391,7 @@ FloorPlan exportFileFloor(QSqlDatabase exam, const QString &examNo)
         }
     }
     plan.startSql = {QStringLiteral("delete from merge")};
-    return withUtf8Texts(std::move(plan));
+    return plan;
 }
 
 } // namespace exam::bench

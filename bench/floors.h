@@ -21,9 +21,11 @@ struct FloorRow
 {
     int shape = 0; // index into FloorPlan::shapes
     QVariantList values;
-    // On SQLite, when every value is a text: the values as UTF-8, bound as the transfers bind
-    // texts they keep encoded (Statement::execUtf8).
+    // On SQLite, for a transfer that binds the values it keeps encoded (Statement::execEncoded),
+    // a row of texts and whole numbers is bound so: here each text as UTF-8, in the place of its
+    // value (a number's place is empty).
     std::vector<QByteArray> utf8;
+    bool encoded = false;
 };
 
 // A statement with its values, on a connection of its own choosing.

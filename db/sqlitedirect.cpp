@@ -358,18 +358,23 @@ bool SqliteStatement::exec(const QVariantList &values)
     return step();
 }
 
-bool SqliteStatement::execUtf8(std::span<const QByteArrayView> texts)
+bool SqliteStatement::execEncoded(std::span<const EncodedValue> values)
 {
     m_rowsAffected = 0;
     if (!m_statement)
         return false;
     sqlite3_reset(m_statement);
-    if (qsizetype(texts.size()) < m_parameters)
+    if (qsizetype(values.size()) < m_parameters)
         sqlite3_clear_bindings(m_statement);
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const QByteArrayView text = texts[i];
-        if (sqlite3_bind_text(m_statement, int(i) + 1, text.isNull() ? "" : text.data(),
-                              int(text.size()), SQLITE_STATIC) != SQLITE_OK) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        const EncodedValue &value = values[i];
+        const int index = int(i) + 1;
+        const int rc = value.isNumber
+                           ? sqlite3_bind_int64(m_statement, index, value.number)
+                           : sqlite3_bind_text(m_statement, index,
+                                               value.text.isNull() ? "" : value.text.data(),
+                                               int(value.text.size()), SQLITE_STATIC);
+        if (rc != SQLITE_OK) {
             m_error = errorText(m_db);
             return false;
         }
@@ -466,7 +471,7 @@ bool SqliteStatement::exec(const QVariantList &)
     return false;
 }
 
-bool SqliteStatement::execUtf8(std::span<const QByteArrayView>)
+bool SqliteStatement::execEncoded(std::span<const EncodedValue>)
 {
     return false;
 }

@@ -3,8 +3,10 @@
 // opened: the same database, lock and transaction, without Qt's per-row cost of binding through
 // QSqlResult (about ten times the work of SQLite itself for a one-row insert). Used only where
 // the program and Qt's driver share one SQLite library, which the build checks.
+#include "db/encodedvalue.h"
 #include <memory>
 #include <optional>
+
 #include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
@@ -39,10 +41,10 @@ public:
     // Binds `values` in order as Statement binds them through Qt (an invalid value as NULL, a
     // null text as the empty text) and runs the statement to its end.
     bool exec(const QVariantList &values);
-    // Binds `texts` in order as UTF-8, a null view as the empty text, and runs the statement to
-    // its end. SQLite takes the bytes as they are, with no conversion and no copy: they must
-    // stay unchanged until the call returns.
-    bool execUtf8(std::span<const QByteArrayView> texts);
+    // Binds `values` in order and runs the statement to its end. SQLite takes the texts' bytes
+    // as they are, with no conversion and no copy: they must stay unchanged until the call
+    // returns.
+    bool execEncoded(std::span<const EncodedValue> values);
     int rowsAffected() const { return m_rowsAffected; }
     QString lastError() const { return m_error; }
 

@@ -83,19 +83,20 @@ bool Statement::exec(const QVariantList &values)
     return true;
 }
 
-bool Statement::execUtf8(std::span<const QByteArrayView> texts)
+bool Statement::execEncoded(std::span<const EncodedValue> values)
 {
     if (m_direct && m_prepared) {
-        const bool ok = m_direct->execUtf8(texts);
+        const bool ok = m_direct->execEncoded(values);
         m_rowsAffected = m_direct->rowsAffected();
         m_error = m_direct->lastError();
         return ok;
     }
-    QVariantList values;
-    values.reserve(qsizetype(texts.size()));
-    for (const QByteArrayView text : texts)
-        values.append(QString::fromUtf8(text));
-    return exec(values);
+    QVariantList decoded;
+    decoded.reserve(qsizetype(values.size()));
+    for (const EncodedValue &value : values)
+        decoded.append(value.isNumber ? QVariant(qlonglong(value.number))
+                                      : QVariant(QString::fromUtf8(value.text)));
+    return exec(decoded);
 }
 
 bool execute(QSqlDatabase db, const QString &sql, const QVariantList &values, QString *error,

@@ -2,6 +2,8 @@
 // Statements that change data: prepared once, executed with bound values, committed by the
 // connection's own autocommit unless a Transaction is open. On SQLite they run through SQLite's
 // own interface (db/sqlitedirect.h).
+#include "db/encodedvalue.h"
+
 #include <memory>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -24,10 +26,9 @@ public:
     bool isPrepared() const { return m_prepared; }
     // Binds `values` in order and executes. False with the driver's message on failure.
     bool exec(const QVariantList &values = {});
-    // The same with every value a text in UTF-8, a null view as the empty text. On SQLite the
-    // bytes go in as they are, with no conversion and no copy: the quickest way to run a
-    // statement for many rows whose texts the caller keeps encoded.
-    bool execUtf8(std::span<const QByteArrayView> texts);
+    // The same with values the caller keeps encoded. On SQLite the texts go in as they are,
+    // with no conversion and no copy: the quickest way to run a statement for many rows.
+    bool execEncoded(std::span<const EncodedValue> values);
     int rowsAffected() const { return m_rowsAffected; }
     QString lastError() const { return m_error; }
 

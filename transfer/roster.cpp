@@ -432,24 +432,24 @@ private:
     }
 
     // Refreshes the existing rows under the student's number, `oldExamno` and `subno` with the
-    // student's values; `affected` counts them.
+    // student's values and the teacher last looked up; `affected` counts them.
     bool update(const Student &student, const QString &teacher, const QString &oldExamno,
                 const QString &subno, const Existing &existing, int *affected)
     {
         *affected = 0;
-        // One list for every row of the run, its values replaced in place; the class, teacher and
-        // group only when they change.
-        QVariantList &values = m_values;
-        if (values.size() != (m_byRowid ? 7 : 9)) {
-            values.resize(m_byRowid ? 7 : 9);
-            values[5] = Group;
-        }
-        setText(values[0], student.cls);
-        values[1] = student.seat;
-        values[2] = student.examno;
-        values[3] = student.name;
-        setText(values[4], teacher);
         if (!m_byRowid) {
+            // One list for every row of the run, its values replaced in place; the class, teacher
+            // and group only when they change.
+            QVariantList &values = m_values;
+            if (values.size() != 9) {
+                values.resize(9);
+                values[5] = Group;
+            }
+            setText(values[0], student.cls);
+            values[1] = student.seat;
+            values[2] = student.examno;
+            values[3] = student.name;
+            setText(values[4], teacher);
             values[6] = student.sid;
             values[7] = oldExamno;
             values[8] = subno;
@@ -458,13 +458,15 @@ private:
             return ok;
         }
         // Every row under the key, as the keyed statement would take them.
+        EncodedValue values[] = {student.clsUtf8,  student.seatUtf8, student.examnoUtf8,
+                                 student.nameUtf8, m_teacherUtf8,    GroupUtf8,
+                                 qint64(0)};
         for (qsizetype i = -1; i < existing.more.size(); ++i) {
             const qsizetype row = i < 0 ? existing.first : existing.more.at(i);
             if (row < 0)
                 break;
-            const qint64 rowid = m_allRowids.at(row);
-            values.last() = rowid;
-            if (!m_update.exec(values))
+            values[6] = EncodedValue(m_allRowids.at(row));
+            if (!m_update.execEncoded(values))
                 return false;
             *affected += m_update.rowsAffected();
             if (m_update.rowsAffected() > 0)
@@ -476,10 +478,10 @@ private:
     // Inserts the student's row of the subject being written, with the teacher last looked up.
     bool insert(const Student &student)
     {
-        const QByteArrayView texts[] = {student.sidUtf8,    student.clsUtf8,  student.seatUtf8,
-                                        student.examnoUtf8, student.nameUtf8, m_subnoUtf8,
-                                        m_teacherUtf8,      GroupUtf8};
-        return m_insert.execUtf8(texts);
+        const EncodedValue values[] = {student.sidUtf8,    student.clsUtf8,  student.seatUtf8,
+                                       student.examnoUtf8, student.nameUtf8, m_subnoUtf8,
+                                       m_teacherUtf8,      GroupUtf8};
+        return m_insert.execEncoded(values);
     }
 
     // Sets a value to a text unless it holds that very text already.

@@ -64,16 +64,16 @@ private slots:
         QCOMPARE(stored(marking, 1), expected);
     }
 
-    // Texts handed as UTF-8 are stored as the same texts as through exec(), on the marking
-    // database's direct path and through Qt's ODBC driver alike; a refused row is reported and
-    // the next one goes in.
-    void utf8TextsStoredExactly_data()
+    // Values handed encoded (texts as UTF-8, whole numbers) are stored as the same values as
+    // through exec(), on the marking database's direct path and through Qt's ODBC driver alike;
+    // a refused row is reported and the next one goes in.
+    void encodedValuesStoredExactly_data()
     {
         QTest::addColumn<QString>("database");
         for (const char *database : {"marking", "sqlite", "postgres"})
             QTest::newRow(database) << QString::fromLatin1(database);
     }
-    void utf8TextsStoredExactly()
+    void encodedValuesStoredExactly()
     {
         QFETCH(QString, database);
         MarkingFolder marking;
@@ -90,7 +90,7 @@ private slots:
         const auto rows = [&](const QString &sql) {
             return school ? school->rows(sql) : marking.rows(sql);
         };
-        QVERIFY(execute(db, QStringLiteral("create table u (id varchar(4), a varchar(30), "
+        QVERIFY(execute(db, QStringLiteral("create table u (id bigint, a varchar(30), "
                                            "b varchar(30) check (b <> 'no'))")));
         Statement insert(db, QStringLiteral("insert into u (id,a,b) values (?,?,?)"));
         QVERIFY2(insert.isPrepared(), qPrintable(insert.lastError()));
@@ -98,27 +98,27 @@ private slots:
         const QByteArray quoted("O'Neil; %41 \\");
         struct Row
         {
-            QByteArrayView texts[3];
+            EncodedValue values[3];
             bool stored;
         };
         const Row given[] = {
-            {{"1", chinese, quoted}, true},
-            {{"2", QByteArrayView(), QByteArrayView("")}, true}, // a null view: the empty text
-            {{"3", "x", "no"}, false},                           // refused
-            {{"4", QByteArrayView(chinese).first(3), "ok"},
-             true}, // one character, nothing after it ends it
+            {{qint64(1), chinese, quoted}, true},
+            {{qint64(2), QByteArrayView(), ""}, true}, // a null view: the empty text
+            {{qint64(3), "x", "no"}, false},           // refused
+            // one character, nothing after it ends it; a number beyond 32 bits
+            {{qint64(-9000000000), QByteArrayView(chinese).first(3), "ok"}, true},
         };
         for (const Row &row : given) {
-            QCOMPARE(insert.execUtf8(row.texts), row.stored);
+            QCOMPARE(insert.execEncoded(row.values), row.stored);
             if (row.stored)
                 QCOMPARE(insert.rowsAffected(), 1);
             else
                 QVERIFY(!insert.lastError().isEmpty());
         }
         const QVector<QStringList> expected = {
+            {QStringLiteral("-9000000000"), QStringLiteral("王"), QStringLiteral("ok")},
             {QStringLiteral("1"), QStringLiteral("王小明（國文）"), QString::fromLatin1(quoted)},
             {QStringLiteral("2"), QString(), QString()},
-            {QStringLiteral("4"), QStringLiteral("王"), QStringLiteral("ok")},
         };
         QCOMPARE(rows(QStringLiteral("select id, coalesce(a, '<null>'), coalesce(b, '<null>') "
                                      "from u order by id")),
