@@ -4,6 +4,7 @@
 #include "settings/numeric.h"
 #include "transfer/examdata.h"
 
+#include <iostream>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QHash>
@@ -13,7 +14,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <iostream>
 #include <string>
 
 namespace exam::bench {
@@ -233,6 +233,7 @@ bool ScriptProcess::start(Session &session, QString *error)
                      {QString::fromLatin1(ScriptProcessOption)});
     if (!m_process->waitForStarted()) {
         *error = m_process->errorString();
+        m_process.reset();
         return false;
     }
     // The password goes through the pipe, never on a command line.
@@ -240,20 +241,32 @@ bool ScriptProcess::start(Session &session, QString *error)
     const QByteArray answer = readLine(*m_process, 60000);
     if (answer != "ready") {
         *error = QStringLiteral("the script's process: ") + QString::fromUtf8(answer);
+        stop();
         return false;
     }
     return true;
 }
 
+void ScriptProcess::stop()
+{
+    // A child that missed its turn may still hold the marking database: it goes.
+    m_process->kill();
+    m_process->waitForFinished();
+    m_process.reset();
+}
+
 bool ScriptProcess::run(QString *error)
 {
-    if (!m_process)
+    if (!m_process) {
+        *error = QStringLiteral("the script's process is not running");
         return false;
+    }
     m_process->write("run\n");
     const QByteArray answer = readLine(*m_process, 600000);
     if (answer == "ok")
         return true;
     *error = QStringLiteral("the script's process: ") + QString::fromUtf8(answer);
+    stop(); // out of step with its answers from now on
     return false;
 }
 

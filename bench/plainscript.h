@@ -85,6 +85,7 @@ public:
     bool run(QString *error);
 
 private:
+    void stop();
     std::unique_ptr<QProcess> m_process;
 };
 

@@ -243,10 +243,12 @@ bool runSchoolPass(SchoolKind kind, const DataSources &sources, const PassOption
                     log() << "  warning: plain script: " << scriptError << Qt::endl;
             };
             ScriptProcess scriptProcess;
-            warn(scriptProcess.start(*session, &scriptError));
             const QByteArray rebuilt = tableDigest(exam, roster);
-            warn(scriptProcess.run(&scriptError));
-            comparison.sameRows = !rebuilt.isEmpty() && tableDigest(exam, roster) == rebuilt;
+            // A script that never ran would leave the rebuild's rows: the same only if it ran.
+            bool ran = scriptProcess.start(*session, &scriptError);
+            ran = ran && scriptProcess.run(&scriptError);
+            warn(ran);
+            comparison.sameRows = ran && !rebuilt.isEmpty() && tableDigest(exam, roster) == rebuilt;
             if (!comparison.sameRows)
                 log() << "  warning: the plain script left other rows than the rebuild" << Qt::endl;
             const std::optional<ScriptSource> source = scriptSourceOf(*session);

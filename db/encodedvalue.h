@@ -13,6 +13,7 @@ struct EncodedValue
     // A null view is the empty text, as a null QString is for Statement::exec.
     EncodedValue(QByteArrayView text) : text(text) {}
     EncodedValue(const QByteArray &text) : text(text) {}
+    EncodedValue(QByteArray &&) = delete; // it would be gone before the statement reads it
     EncodedValue(const char *text) : text(text) {}
     EncodedValue(qint64 number) : number(number), isNumber(true) {}
 

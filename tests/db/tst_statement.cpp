@@ -94,7 +94,8 @@ private slots:
                                            "b varchar(30) check (b <> 'no'))")));
         Statement insert(db, QStringLiteral("insert into u (id,a,b) values (?,?,?)"));
         QVERIFY2(insert.isPrepared(), qPrintable(insert.lastError()));
-        const QByteArray chinese = QStringLiteral("王小明（國文）").toUtf8();
+        // With a character beyond the Basic Multilingual Plane (four bytes in UTF-8).
+        const QByteArray chinese = QStringLiteral("王小明（國文）\U00020000").toUtf8();
         const QByteArray quoted("O'Neil; %41 \\");
         struct Row
         {
@@ -117,7 +118,8 @@ private slots:
         }
         const QVector<QStringList> expected = {
             {QStringLiteral("-9000000000"), QStringLiteral("王"), QStringLiteral("ok")},
-            {QStringLiteral("1"), QStringLiteral("王小明（國文）"), QString::fromLatin1(quoted)},
+            {QStringLiteral("1"), QStringLiteral("王小明（國文）\U00020000"),
+             QString::fromLatin1(quoted)},
             {QStringLiteral("2"), QString(), QString()},
         };
         QCOMPARE(rows(QStringLiteral("select id, coalesce(a, '<null>'), coalesce(b, '<null>') "

@@ -165,6 +165,41 @@ private slots:
         QCOMPARE(f.ui.disables, 1);
     }
 
+    // The students come class by class: each class's teacher of the subject goes on its own
+    // students' rows, and a class without one gets the placeholder. A name beyond the Basic
+    // Multilingual Plane is stored as it is.
+    void teachersByClass_data() { addModeRows(); }
+    void teachersByClass()
+    {
+        QFETCH(int, answer);
+        OPEN_FIXTURE(f);
+        f.addSubject(QStringLiteral("123456"), QStringLiteral("國文"));
+        f.addSetting(QStringLiteral("094"), QStringLiteral("1"), QStringLiteral("123456"),
+                     QStringLiteral("1"));
+        f.addStudent(QStringLiteral("S001"), QStringLiteral("10101"), QStringLiteral("王小明"));
+        f.addStudent(QStringLiteral("S002"), QStringLiteral("10201"),
+                     QStringLiteral("\U00020000林"));
+        f.addStudent(QStringLiteral("S003"), QStringLiteral("10202"), QStringLiteral("李"));
+        f.addStudent(QStringLiteral("S004"), QStringLiteral("10301"), QStringLiteral("陳"));
+        f.addCourse(QStringLiteral("101"), QStringLiteral("123456"), QStringLiteral("T01"));
+        f.addCourse(QStringLiteral("102"), QStringLiteral("123456"), QStringLiteral("T02"));
+        QString second = QStringLiteral("T02");
+        if (answer == IdNo) {
+            // The update rewrites the rows the rebuild made, with class 102's new teacher.
+            f.run(IdYes);
+            f.marking.exec(QStringLiteral("update course set tchno='T09' where clsno='102'"));
+            second = QStringLiteral("T09");
+        }
+        f.run(answer);
+        QCOMPARE(f.ui.lastText(), Prefix + texts::RosterDone);
+        QCOMPARE(
+            f.roster(QStringLiteral("select examno,namec,tchno from periodical1 "
+                                    "order by examno")),
+            QStringList({QStringLiteral("10101|王小明|T01"),
+                         QStringLiteral("10201|\U00020000林|") + second,
+                         QStringLiteral("10202|李|") + second, QStringLiteral("10301|陳|ZZZZ")}));
+    }
+
     void rebuildReplacesScores_data() { addSchoolKindRows(); }
     void rebuildReplacesScores()
     {
