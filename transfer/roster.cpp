@@ -359,7 +359,8 @@ private:
         if (m_existing.entries().empty())
             return {}; // a rebuild, or an empty roster
         const size_t hash = ExistingRows::hashPart(student.keyHash, subKey);
-        ExistingRows::Entry *own = m_existing.find(hash, student.sidKey, student.examnoKey, subKey);
+        ExistingRows::Entry *own =
+            m_existing.findInOrder(hash, student.sidKey, student.examnoKey, subKey);
         if (own && !own->rows.taken) {
             own->rows.taken = true;
             return {&own->rows, student.examno};

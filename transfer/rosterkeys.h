@@ -93,8 +93,12 @@ public:
             return entry->rows;
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
-        m_entries.push_back({hash, quint32(m_bytes.size()), quint32(sid.size()),
-                             quint32(examno.size()), quint32(sub.size()), {}});
+        m_entries.push_back({hash,
+                             quint32(m_bytes.size()),
+                             quint32(sid.size()),
+                             quint32(examno.size()),
+                             quint32(sub.size()),
+                             {}});
         m_bytes.append(sid).append(examno).append(sub);
         place(qint32(m_entries.size() - 1));
         return m_entries.back().rows;
@@ -115,11 +119,22 @@ public:
             if (candidate.fragment != fragment)
                 continue;
             Entry &entry = m_entries[size_t(candidate.index)];
-            if (entry.hash == hash && entry.sidSize == sid.size() &&
-                entry.examnoSize == examno.size() && this->sid(entry) == sid &&
-                this->examno(entry) == examno && this->sub(entry) == sub)
+            if (matches(entry, hash, sid, examno, sub))
                 return &entry;
         }
+    }
+
+    // The same as find(), trying first the entry after the one found last: a roster is mostly
+    // asked for in the order its rows were read, and the next entry costs no visit to the slots.
+    Entry *findInOrder(size_t hash, std::string_view sid, std::string_view examno,
+                       std::string_view sub)
+    {
+        if (m_next < m_entries.size() && matches(m_entries[m_next], hash, sid, examno, sub))
+            return &m_entries[m_next++];
+        Entry *entry = find(hash, sid, examno, sub);
+        if (entry)
+            m_next = size_t(entry - m_entries.data()) + 1;
+        return entry;
     }
 
     std::string_view sid(const Entry &entry) const
@@ -139,9 +154,17 @@ public:
     std::vector<Entry> &entries() { return m_entries; }
 
 private:
+    bool matches(const Entry &entry, size_t hash, std::string_view sid, std::string_view examno,
+                 std::string_view sub) const
+    {
+        return entry.hash == hash && entry.sidSize == sid.size() &&
+               entry.examnoSize == examno.size() && this->sid(entry) == sid &&
+               this->examno(entry) == examno && this->sub(entry) == sub;
+    }
+
     struct Slot
     {
-        qint32 index = -1; // in m_entries; -1 when free
+        qint32 index = -1;    // in m_entries; -1 when free
         quint32 fragment = 0; // the upper half of the entry's hash
     };
 
@@ -165,6 +188,7 @@ private:
     std::string m_bytes;
     std::vector<Entry> m_entries;
     std::vector<Slot> m_slots; // a power of two of them
+    size_t m_next = 0;         // the entry after the one findInOrder found last
 };
 
 } // namespace exam::rosterkeys
