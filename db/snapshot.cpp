@@ -57,6 +57,14 @@ QVariant Snapshot::value(int row, int column) const
     return m_rows.at(row).at(column);
 }
 
+const QVariant &Snapshot::at(int row, int column) const
+{
+    static const QVariant null;
+    if (row < 0 || row >= size() || column < 0 || column >= m_columns.size())
+        return null;
+    return m_rows.at(row).at(column);
+}
+
 QVariant Snapshot::value(const QString &column) const
 {
     return value(m_pos, columnIndex(column));

@@ -35,6 +35,8 @@ public:
     // Value of a column in the current row; a Null value is a null QVariant.
     QVariant value(const QString &column) const;
     QVariant value(int row, int column) const;
+    // As value(row, column), without a copy: for loops that look at every value of a row.
+    const QVariant &at(int row, int column) const;
     bool isNull(const QString &column) const { return value(column).isNull(); }
     // The column's value as text, Null giving the empty text.
     QString text(const QString &column) const;

@@ -73,6 +73,11 @@ bool Statement::exec(const QVariantList &values)
     }
     for (int i = 0; i < values.size(); ++i)
         m_query.bindValue(i, bindable(values.at(i)));
+    // As on SQLite's own path: a parameter given no value this time is NULL, not the value of
+    // the row before (Qt keeps bound values from one execution to the next).
+    for (qsizetype i = values.size(); i < m_boundCount; ++i)
+        m_query.bindValue(int(i), QVariant());
+    m_boundCount = qMax(m_boundCount, values.size());
     if (!m_query.exec()) {
         m_error = watch.lost() ? m_watched->lostText() : reasonOf(m_query.lastError());
         return false;

@@ -37,6 +37,7 @@ private:
     std::shared_ptr<WatchedConnection> m_watched; // the time limit of a school statement
     QSqlQuery m_query;
     bool m_prepared = false;
+    qsizetype m_boundCount = 0; // the most values any execution bound, on the query's path
     int m_rowsAffected = 0;
     QString m_error;
 };

@@ -235,6 +235,11 @@ void TestSnapshot::sourceTexts_data()
     QTest::newRow("number") << QVariant(12.5) << QString();
     QTest::newRow("chinese and a pair")
         << QVariant(QStringLiteral("王小明\U0002000B")) << QString();
+    QTest::newRow("next to the surrogates")
+        << QVariant(QString(QChar(0xD7FF)) + QChar(0xE000) + QChar(0xF8FF)) << QString();
+    QTest::newRow("a pair, then a lone low surrogate")
+        << QVariant(QStringLiteral("\U0002000B") + QChar(0xDC00))
+        << QStringLiteral("含有不成對的 UTF-16 代理字元 (第 3 個字)");
     QTest::newRow("nul inside") << QVariant(QStringLiteral("001") + QChar(0) + QStringLiteral("23"))
                                 << QStringLiteral("含有 NUL 字元 (第 4 個字)");
     QTest::newRow("nul at the end") << QVariant(QStringLiteral("001") + QChar(0))

@@ -19,6 +19,25 @@ QString stored(const MarkingFolder &marking, int id)
     return rows.isEmpty() ? QStringLiteral("<no row>") : rows.first().join(QLatin1Char('|'));
 }
 
+// The marking database, or a school database through its ODBC driver, by the name of a test row.
+struct AnyDatabase
+{
+    explicit AnyDatabase(const QString &name)
+    {
+        if (name != QLatin1String("marking"))
+            school = SchoolDb::create(schoolKindFromName(name), &whyNot);
+    }
+    QSqlDatabase db() const { return school ? school->db() : marking.db(); }
+    QVector<QStringList> rows(const QString &sql) const
+    {
+        return school ? school->rows(sql) : marking.rows(sql);
+    }
+
+    MarkingFolder marking;
+    std::unique_ptr<SchoolDb> school;
+    QString whyNot;
+};
+
 } // namespace
 
 class TestStatement : public QObject
@@ -76,20 +95,10 @@ private slots:
     void encodedValuesStoredExactly()
     {
         QFETCH(QString, database);
-        MarkingFolder marking;
-        std::unique_ptr<SchoolDb> school;
-        QSqlDatabase db = marking.db();
-        if (database != QLatin1String("marking")) {
-            QString whyNot;
-            const SchoolKind kind = schoolKindFromName(database);
-            school = SchoolDb::create(kind, &whyNot);
-            if (!school)
-                EXAM_SET_UP_FAILED(kind, whyNot);
-            db = school->db();
-        }
-        const auto rows = [&](const QString &sql) {
-            return school ? school->rows(sql) : marking.rows(sql);
-        };
+        AnyDatabase opened(database);
+        if (!opened.school && database != QLatin1String("marking"))
+            EXAM_SET_UP_FAILED(schoolKindFromName(database), opened.whyNot);
+        const QSqlDatabase db = opened.db();
         QVERIFY(execute(db, QStringLiteral("create table u (id bigint, a varchar(30), "
                                            "b varchar(30) check (b <> 'no'))")));
         Statement insert(db, QStringLiteral("insert into u (id,a,b) values (?,?,?)"));
@@ -122,8 +131,28 @@ private slots:
              QString::fromLatin1(quoted)},
             {QStringLiteral("2"), QString(), QString()},
         };
-        QCOMPARE(rows(QStringLiteral("select id, coalesce(a, '<null>'), coalesce(b, '<null>') "
-                                     "from u order by id")),
+        QCOMPARE(opened.rows(QStringLiteral("select id, coalesce(a, '<null>'), "
+                                            "coalesce(b, '<null>') from u order by id")),
+                 expected);
+    }
+
+    // A statement run with fewer values than before binds NULL for the rest, on every path: no
+    // value of an earlier row is left behind in a later one.
+    void missingValuesAreNull_data() { encodedValuesStoredExactly_data(); }
+    void missingValuesAreNull()
+    {
+        QFETCH(QString, database);
+        AnyDatabase opened(database);
+        if (!opened.school && database != QLatin1String("marking"))
+            EXAM_SET_UP_FAILED(schoolKindFromName(database), opened.whyNot);
+        QVERIFY(execute(opened.db(), QStringLiteral("create table w (id bigint, a varchar(30))")));
+        Statement insert(opened.db(), QStringLiteral("insert into w (id,a) values (?,?)"));
+        QVERIFY2(insert.isPrepared(), qPrintable(insert.lastError()));
+        QVERIFY2(insert.exec({1, QStringLiteral("王")}), qPrintable(insert.lastError()));
+        QVERIFY2(insert.exec({2}), qPrintable(insert.lastError()));
+        const QVector<QStringList> expected = {{QStringLiteral("1"), QStringLiteral("王")},
+                                               {QStringLiteral("2"), QStringLiteral("<null>")}};
+        QCOMPARE(opened.rows(QStringLiteral("select id, coalesce(a, '<null>') from w order by id")),
                  expected);
     }
 
