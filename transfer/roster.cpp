@@ -13,6 +13,7 @@
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <QHash>
@@ -44,11 +45,29 @@ struct Student
     QString name;
     QString cls;        // the exam number's first three characters
     QString seat;       // and the two after them
+    int classRun = 0;   // the same for the students of one class in a row, and no others
     std::string sidKey; // sid and examno as key bytes
     std::string examnoKey;
     size_t keyHash = 0; // their part of the hash of a roster key (ExistingRows::hashPart)
-    // The student's values of an inserted row, encoded once for all the student's subjects.
-    QByteArray sidUtf8, clsUtf8, seatUtf8, examnoUtf8, nameUtf8;
+
+    // The student's values of an inserted row, encoded once for all the student's subjects and
+    // kept in one block, which each row then reads in one place.
+    enum Field { Sid, Cls, Seat, Examno, Name, FieldCount };
+    QByteArray utf8;
+    std::array<qsizetype, FieldCount + 1> bounds{};
+    QByteArrayView utf8Of(Field field) const
+    {
+        return QByteArrayView(utf8).sliced(bounds[field], bounds[field + 1] - bounds[field]);
+    }
+    void encode()
+    {
+        const QString *texts[FieldCount] = {&sid, &cls, &seat, &examno, &name};
+        for (int field = 0; field < FieldCount; ++field) {
+            bounds[field] = utf8.size();
+            utf8 += texts[field]->toUtf8();
+        }
+        bounds[FieldCount] = utf8.size();
+    }
 };
 
 // The students of one grade, and whether two of them share both student and exam number.
@@ -83,8 +102,8 @@ public:
     {
     }
 
-    // Reads the teachers and, for an update, the rows that already exist and who holds which
-    // exam number, once for the whole run. A rebuild empties the roster: it needs neither.
+    // Reads the teachers and, for an update, the rows that already exist, once for the whole
+    // run. A rebuild empties the roster: it needs no rows.
     bool loadSnapshots(const Assessment &assessment, bool existingRows)
     {
         const auto courses =
@@ -92,7 +111,6 @@ public:
         if (!courses)
             return false;
         std::optional<Snapshot> keys = Snapshot();
-        std::optional<Snapshot> holders = Snapshot();
         if (existingRows) {
             const QString keysSql = QStringLiteral("select sid,examno,sub") +
                                     (m_byRowid ? QStringLiteral(",rowid") : QString()) +
@@ -120,9 +138,8 @@ public:
             } else {
                 keys = openSnapshot(m_exam, keysSql);
             }
-            holders = openSnapshot(m_exam, QStringLiteral("select sid,examno from name"));
         }
-        if (!keys || !holders)
+        if (!keys)
             return false;
         if (keys->size() > 0)
             m_allRowids.reserve(keys->size());
@@ -145,9 +162,6 @@ public:
             if (!m_teachers.contains(key))
                 m_teachers.insert(key, textOf(courses->value(row, 2)));
         }
-        for (int row = 0; row < holders->size(); ++row)
-            m_held.insert({trimmedRightBlanks(textOf(holders->value(row, 0))),
-                           trimmedRightBlanks(textOf(holders->value(row, 1)))});
         return true;
     }
 
@@ -194,7 +208,7 @@ public:
             }
         }
         earlierGrades.append(grade);
-        m_teacherClass.reset();
+        m_teacherClassRun = 0;
         m_subnoUtf8 = subno.toUtf8();
         const std::string subKey = keyText(subno);
         for (qsizetype i = 0; i < students.size(); ++i) {
@@ -207,6 +221,8 @@ public:
             }
             if (!written)
                 writeStudent(student, subno, subKey);
+            if (m_readFailed)
+                return false;
             if (i + 1 < students.size())
                 m_run.ui().pumpEvents();
         }
@@ -315,11 +331,11 @@ private:
             student.examnoKey = keyText(student.examno);
             student.keyHash = ExistingRows::hashPart(
                 ExistingRows::hashPart(ExistingRows::HashStart, student.sidKey), student.examnoKey);
-            student.sidUtf8 = student.sid.toUtf8();
-            student.clsUtf8 = student.cls.toUtf8();
-            student.seatUtf8 = student.seat.toUtf8();
-            student.examnoUtf8 = student.examno.toUtf8();
-            student.nameUtf8 = student.name.toUtf8();
+            student.encode();
+            // Sorted by exam number, a class's students come one after another.
+            if (students.students.isEmpty() || students.students.constLast().cls != student.cls)
+                ++m_classRuns;
+            student.classRun = m_classRuns;
             const qsizetype before = seen.size();
             seen.insert({student.sid, student.examno});
             students.twins = students.twins || seen.size() == before;
@@ -328,13 +344,13 @@ private:
         return &m_students.insert(grade, std::move(students)).value();
     }
 
-    // The teacher of a class in the subject being written; the students come class by class, so
-    // the last class's answer is kept.
-    const QString &teacherOf(const QString &cls, const QString &subno)
+    // The teacher of a student's class in the subject being written; the students come class by
+    // class, so the last class's answer is kept.
+    const QString &teacherOf(const Student &student, const QString &subno)
     {
-        if (!m_teacherClass || *m_teacherClass != cls) {
-            m_teacherClass = cls;
-            m_teacher = lookUpTeacher(cls, subno);
+        if (m_teacherClassRun != student.classRun) {
+            m_teacherClassRun = student.classRun;
+            m_teacher = lookUpTeacher(student.cls, subno);
             m_teacherUtf8 = m_teacher.toUtf8();
         }
         return m_teacher;
@@ -349,35 +365,56 @@ private:
         return teacher.isEmpty() ? texts::NoTeacherNo : teacher;
     }
 
-    // The existing rows that this student's row of the subject continues, with their exam
-    // number, taken out of reach of other students. First the rows under the student's own number
-    // and exam number; otherwise rows under the student's number whose exam number nobody with
-    // that number holds any more: the student changed class or seat, and the row's marks follow.
-    std::pair<Existing *, QString> takeExistingRow(const Student &student,
-                                                   const std::string &subKey)
+    // The existing rows that this student's row of the subject continues, taken out of reach of
+    // other students. First the rows under the student's own number and exam number; otherwise
+    // rows under the student's number whose exam number nobody with that number holds any more:
+    // the student changed class or seat, and the row's marks follow.
+    ExistingRows::Entry *takeExistingRow(const Student &student, const std::string &subKey)
     {
         if (m_existing.entries().empty())
-            return {}; // a rebuild, or an empty roster
+            return nullptr; // a rebuild, or an empty roster
         const size_t hash = ExistingRows::hashPart(student.keyHash, subKey);
         ExistingRows::Entry *own =
             m_existing.findInOrder(hash, student.sidKey, student.examnoKey, subKey);
         if (own && !own->rows.taken) {
             own->rows.taken = true;
-            return {&own->rows, student.examno};
+            return own;
         }
         if (student.sid.isEmpty())
-            return {}; // known by the exam number alone
+            return nullptr; // known by the exam number alone
         for (const qint32 index : entriesOf(student.sidKey, subKey)) {
             ExistingRows::Entry &row = m_existing.entries()[size_t(index)];
             if (row.rows.taken)
                 continue;
-            const QString examno = textOfKey(m_existing.examno(row));
-            if (!m_held.contains({student.sid, examno})) {
+            const std::optional<bool> held =
+                holds(student.sid, textOfKey(m_existing.examno(row)));
+            if (!held)
+                return nullptr; // the run fails: see writeSubject
+            if (!*held) {
                 row.rows.taken = true;
-                return {&row.rows, examno};
+                return &row;
             }
         }
-        return {};
+        return nullptr;
+    }
+
+    // Whether a row of `name` has this student and exam number. Only a student who changed class
+    // or seat asks, so `name` is read at the first question. Nothing when it cannot be read.
+    std::optional<bool> holds(const QString &sid, const QString &examno)
+    {
+        if (!m_heldRead) {
+            const auto holders =
+                openSnapshot(m_exam, QStringLiteral("select sid,examno from name"));
+            if (!holders) {
+                m_readFailed = true;
+                return std::nullopt;
+            }
+            m_heldRead = true;
+            for (int row = 0; row < holders->size(); ++row)
+                m_held.insert({trimmedRightBlanks(textOf(holders->value(row, 0))),
+                               trimmedRightBlanks(textOf(holders->value(row, 1)))});
+        }
+        return m_held.contains({sid, examno});
     }
 
     // The existing keys under a student number and subject, in the order read. Only a student
@@ -410,20 +447,21 @@ private:
 
     void writeStudent(const Student &student, const QString &subno, const std::string &subKey)
     {
-        const QString &teacher = teacherOf(student.cls, subno);
+        const QString &teacher = teacherOf(student, subno);
         bool ok;
         const Statement *last = &m_insert;
-        const auto [existing, oldExamno] = takeExistingRow(student, subKey);
-        if (existing) {
+        if (ExistingRows::Entry *existing = takeExistingRow(student, subKey)) {
             last = &m_update;
             int affected = 0;
-            ok = update(student, teacher, oldExamno, subno, *existing, &affected);
+            ok = update(student, teacher, subno, *existing, &affected);
             // The row is gone after all: the student still needs one.
             if (ok && affected == 0) {
                 last = &m_insert;
                 ok = insert(student);
             }
         } else {
+            if (m_readFailed)
+                return;
             ok = insert(student);
         }
         if (!ok)
@@ -432,13 +470,17 @@ private:
                           last->lastError());
     }
 
-    // Refreshes the existing rows under the student's number, `oldExamno` and `subno` with the
-    // student's values and the teacher last looked up; `affected` counts them.
-    bool update(const Student &student, const QString &teacher, const QString &oldExamno,
-                const QString &subno, const Existing &existing, int *affected)
+    // Refreshes the existing rows of `entry` (the student's number, its exam number and `subno`)
+    // with the student's values and the teacher last looked up; `affected` counts them.
+    bool update(const Student &student, const QString &teacher, const QString &subno,
+                const ExistingRows::Entry &entry, int *affected)
     {
         *affected = 0;
+        const Existing &existing = entry.rows;
         if (!m_byRowid) {
+            const std::string_view oldExamnoKey = m_existing.examno(entry);
+            const QString oldExamno =
+                oldExamnoKey == student.examnoKey ? student.examno : textOfKey(oldExamnoKey);
             // One list for every row of the run, its values replaced in place; the class, teacher
             // and group only when they change.
             QVariantList &values = m_values;
@@ -459,8 +501,12 @@ private:
             return ok;
         }
         // Every row under the key, as the keyed statement would take them.
-        EncodedValue values[] = {student.clsUtf8,  student.seatUtf8, student.examnoUtf8,
-                                 student.nameUtf8, m_teacherUtf8,    GroupUtf8,
+        EncodedValue values[] = {student.utf8Of(Student::Cls),
+                                 student.utf8Of(Student::Seat),
+                                 student.utf8Of(Student::Examno),
+                                 student.utf8Of(Student::Name),
+                                 m_teacherUtf8,
+                                 GroupUtf8,
                                  qint64(0)};
         for (qsizetype i = -1; i < existing.more.size(); ++i) {
             const qsizetype row = i < 0 ? existing.first : existing.more.at(i);
@@ -479,9 +525,14 @@ private:
     // Inserts the student's row of the subject being written, with the teacher last looked up.
     bool insert(const Student &student)
     {
-        const EncodedValue values[] = {student.sidUtf8,    student.clsUtf8,  student.seatUtf8,
-                                       student.examnoUtf8, student.nameUtf8, m_subnoUtf8,
-                                       m_teacherUtf8,      GroupUtf8};
+        const EncodedValue values[] = {student.utf8Of(Student::Sid),
+                                       student.utf8Of(Student::Cls),
+                                       student.utf8Of(Student::Seat),
+                                       student.utf8Of(Student::Examno),
+                                       student.utf8Of(Student::Name),
+                                       m_subnoUtf8,
+                                       m_teacherUtf8,
+                                       GroupUtf8};
         return m_insert.execEncoded(values);
     }
 
@@ -506,12 +557,15 @@ private:
     std::unordered_map<std::string, std::vector<qint32>> m_entriesOf;
     bool m_entriesBuilt = false;
     QVariantList m_values;              // of the statement being run
-    QSet<PairKey> m_held;               // sid and examno of every row of `name`
+    QSet<PairKey> m_held;               // sid and examno of every row of `name`, when asked
+    bool m_heldRead = false;
+    bool m_readFailed = false;          // `name` could not be read: the run fails
     QHash<PairKey, QString> m_teachers; // clsno and subjno -> tchno
     QHash<QString, Grade> m_students;
     QHash<QString, QStringList> m_gradesOfSubject; // subno -> grades written for it, in order
     QHash<PairKey, bool> m_sharing;                // two grades -> whether they share students
-    std::optional<QString> m_teacherClass;         // the class whose teacher was looked up last
+    int m_classRuns = 0;                           // the class runs numbered so far
+    int m_teacherClassRun = 0; // the class run whose teacher was looked up last; 0 for none
     QString m_teacher;
     QByteArray m_teacherUtf8;
     QByteArray m_subnoUtf8; // of the subject being written
