@@ -119,10 +119,17 @@ std::optional<Snapshot> openSnapshot(QSqlDatabase db, const QString &sql,
     if (std::optional<OdbcRows> read = readOdbcRows(db, sql, params))
         return Snapshot(std::move(read->columns), std::move(read->rows));
     if (!watched) {
-        if (std::optional<SqliteRows> read = readSqliteRows(db, sql, params)) {
+        QString busy;
+        if (std::optional<SqliteRows> read = readSqliteRows(db, sql, params, &busy)) {
             for (QString &column : read->columns)
                 column = cleanColumnName(std::move(column));
             return Snapshot(std::move(read->columns), std::move(read->rows));
+        }
+        // Another writer holds the database: a run that cannot have it learns so after one wait.
+        if (!busy.isEmpty()) {
+            if (error)
+                *error = busy;
+            return std::nullopt;
         }
     }
     const bool sqlite = db.driverName() == QLatin1String("QSQLITE");

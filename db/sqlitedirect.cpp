@@ -163,17 +163,27 @@ void configureSqliteLibrary()
 }
 
 std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
-                                         const QVariantList &params)
+                                         const QVariantList &params, QString *busy)
 {
     sqlite3 *handle = connectionHandle(db);
     // Qt turns reals into integers under the other precision policies.
     if (!handle || db.driver()->numericalPrecisionPolicy() != QSql::LowPrecisionDouble)
         return std::nullopt;
+    // The connection has waited its busy time already when SQLite answers busy or locked: Qt
+    // would only wait it out once more.
+    const auto failed = [&](int rc) -> std::optional<SqliteRows> {
+        const int primary = rc & 0xff;
+        if (busy && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED))
+            *busy = errorText(handle);
+        return std::nullopt;
+    };
     StatementGuard guard;
     const void *tail = nullptr;
-    if (sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size()) * 2, &guard.statement, &tail) !=
-            SQLITE_OK ||
-        !guard.statement)
+    const int prepared =
+        sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size()) * 2, &guard.statement, &tail);
+    if (prepared != SQLITE_OK)
+        return failed(prepared);
+    if (!guard.statement)
         return std::nullopt;
     // Qt refuses a second statement after the first; it is left to say so.
     if (tail) {
@@ -216,7 +226,7 @@ std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
         result.rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE)
-        return std::nullopt;
+        return failed(rc);
     return result;
 }
 
@@ -402,7 +412,8 @@ bool SqliteStatement::step()
 
 void configureSqliteLibrary() {}
 
-std::optional<SqliteRows> readSqliteRows(QSqlDatabase, const QString &, const QVariantList &)
+std::optional<SqliteRows> readSqliteRows(QSqlDatabase, const QString &, const QVariantList &,
+                                         QString *)
 {
     return std::nullopt;
 }

@@ -102,13 +102,15 @@ private:
 // driver gives (an integer as qlonglong, a real as double, a blob as QByteArray, text as QString,
 // Null as a null QString) and the column names as it gives them. Nothing when `db` is not Qt's
 // SQLite driver, the build has no direct path, a parameter is not a text, or anything fails: the
-// query is then left to Qt, which runs it again and reports its errors as ever.
+// query is then left to Qt, which runs it again and reports its errors as ever. Except when the
+// database is busy or locked past the connection's busy time: `busy`, when given, then receives
+// SQLite's message, and the query is not to be asked again.
 struct SqliteRows
 {
     QStringList columns;
     QVector<QVector<QVariant>> rows;
 };
 std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
-                                         const QVariantList &params);
+                                         const QVariantList &params, QString *busy = nullptr);
 
 } // namespace exam

@@ -7,6 +7,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QElapsedTimer>
 #include <QSqlRecord>
 #include <memory>
 #include <QTemporaryDir>
@@ -213,6 +214,36 @@ private slots:
         } else {
             QVERIFY(!error.isEmpty());
         }
+    }
+
+    // Another connection holding the file exclusively: a read ends after the connection's busy
+    // time with the database's reason, and is not asked again through Qt to wait once more.
+    void busyDatabaseWaitedOnce()
+    {
+        constexpr int BusyMs = 1000;
+        m_db.close();
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyMs));
+        QVERIFY(m_db.open());
+        {
+            QSqlDatabase holder =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            holder.setDatabaseName(m_db.databaseName());
+            QVERIFY(holder.open());
+            QSqlQuery hold(holder);
+            QVERIFY2(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")),
+                     qPrintable(hold.lastError().text()));
+            QElapsedTimer timer;
+            timer.start();
+            QString error;
+            QVERIFY(!openSnapshot(m_db, QStringLiteral("select * from mixed"), {}, &error));
+            const qint64 waited = timer.elapsed();
+            QVERIFY2(error.contains(QLatin1String("locked")), qPrintable(error));
+            QVERIFY2(waited < 2 * BusyMs - 100, qPrintable(QString::number(waited)));
+            QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+            // Free again, the same read succeeds.
+            QVERIFY(openSnapshot(m_db, QStringLiteral("select * from mixed")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     }
 
     // The reader runs inside the connection's transaction and sees its own uncommitted rows.
