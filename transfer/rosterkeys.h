@@ -85,14 +85,24 @@ public:
     }
     static constexpr size_t HashStart = 14695981039346656037ULL;
 
-    // The entry of a key, made when it is new.
+    // The entry of a key, made when it is new. One walk along the slots either finds the key or
+    // ends at the free slot that the new entry takes.
     Existing &add(std::string_view sid, std::string_view examno, std::string_view sub)
     {
         const size_t hash = hashPart(hashPart(hashPart(HashStart, sid), examno), sub);
-        if (Entry *entry = find(hash, sid, examno, sub))
-            return entry->rows;
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
+        const size_t mask = m_slots.size() - 1;
+        const quint32 fragment = quint32(hash >> 32);
+        size_t slot = hash & mask;
+        for (; m_slots[slot].index >= 0; slot = (slot + 1) & mask) {
+            const Slot &candidate = m_slots[slot];
+            if (candidate.fragment != fragment)
+                continue;
+            Entry &entry = m_entries[size_t(candidate.index)];
+            if (matches(entry, hash, sid, examno, sub))
+                return entry.rows;
+        }
         m_entries.push_back({hash,
                              quint32(m_bytes.size()),
                              quint32(sid.size()),
@@ -100,7 +110,7 @@ public:
                              quint32(sub.size()),
                              {}});
         m_bytes.append(sid).append(examno).append(sub);
-        place(qint32(m_entries.size() - 1));
+        m_slots[slot] = {qint32(m_entries.size() - 1), fragment};
         return m_entries.back().rows;
     }
 
