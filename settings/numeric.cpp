@@ -42,6 +42,22 @@ bool isNumberType(const QVariant &value)
     }
 }
 
+// The value of a number type as QVariant::toDouble() gives it. The types the databases give
+// most are read in place: toDouble() converts a whole number through the type registry.
+double numberOf(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+        return double(*static_cast<const qlonglong *>(value.constData()));
+    case QMetaType::Int:
+        return double(*static_cast<const int *>(value.constData()));
+    case QMetaType::Double:
+        return *static_cast<const double *>(value.constData());
+    default:
+        return value.toDouble();
+    }
+}
+
 // The leading number of `text`, or nothing when the text does not begin with one.
 std::optional<double> readLeadingNumber(const QString &text)
 {
@@ -135,7 +151,7 @@ double leadingNumber(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return 0.0;
-    return isNumberType(value) ? value.toDouble() : leadingNumber(value.toString());
+    return isNumberType(value) ? numberOf(value) : leadingNumber(value.toString());
 }
 
 std::optional<qint64> exportedScore(const QVariant &value)
@@ -143,7 +159,7 @@ std::optional<qint64> exportedScore(const QVariant &value)
     double number = 0.0;
     if (value.isValid() && !value.isNull()) {
         if (isNumberType(value)) {
-            number = value.toDouble();
+            number = numberOf(value);
         } else {
             const QString text = value.toString();
             if (!text.trimmed().isEmpty()) {

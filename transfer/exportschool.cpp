@@ -6,9 +6,9 @@
 #include "db/session.h"
 #include "db/snapshot.h"
 #include "db/statement.h"
-#include "settings/blanks.h"
 #include "settings/numeric.h"
 #include "transfer/examdata.h"
+#include "transfer/loosekey.h"
 #include "transfer/texts.h"
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
@@ -63,22 +63,20 @@ public:
     }
     ~AbsentRecordCheck() { m_query.finish(); }
 
-    // The run has written a score into the record of `key`.
-    void written(const QVariantList &key)
+    // The run has written a score into the record whose loose key is `loose`.
+    void written(const QString &loose)
     {
         if (!m_noneBefore)
             return;
-        const QString loose = looseKey(key);
         if (loose.isNull())
             m_askAlways = true;
         else
             m_written.insert(loose);
     }
 
-    // A score for the record of `key` is queued, its outcome not known yet.
-    void queued(const QVariantList &key)
+    // A score for the record whose loose key is `loose` is queued, its outcome not known yet.
+    void queued(const QString &loose)
     {
-        const QString loose = looseKey(key);
         if (loose.isNull())
             m_queuedUnlike = true;
         else
@@ -90,25 +88,25 @@ public:
         m_queued.clear();
         m_queuedUnlike = false;
     }
-    // Whether the answer for `key` may depend on a queued score: the queue must then be run
-    // first, as the rows before this one were. Whenever the database is asked anyway, it is; at
-    // the first export only when a queued key may name the same record.
-    bool dependsOnQueued(const QVariantList &key) const
+    // Whether the answer for the record whose loose key is `loose` may depend on a queued score:
+    // the queue must then be run first, as the rows before this one were. Whenever the database
+    // is asked anyway, it is; at the first export only when a queued key may name the same
+    // record.
+    bool dependsOnQueued(const QString &loose) const
     {
         if (!m_prepared || (m_queued.isEmpty() && !m_queuedUnlike))
             return false;
         if (!m_noneBefore || m_askAlways || m_queuedUnlike)
             return true;
-        const QString loose = looseKey(key);
         return loose.isNull() || m_queued.contains(loose) || m_written.contains(loose);
     }
 
-    bool holdsScore(const QVariantList &key)
+    // `key` is the record's term, subject and student; `loose` its loose key.
+    bool holdsScore(const QVariantList &key, const QString &loose)
     {
         if (!m_prepared)
             return false;
         if (m_noneBefore && !m_askAlways) {
-            const QString loose = looseKey(key);
             if (!loose.isNull() && !m_written.contains(loose))
                 return false;
         }
@@ -120,28 +118,6 @@ public:
     }
 
 private:
-    // Subject and student as loosely as a school database may compare plain ASCII: case, trailing
-    // blanks, hyphens and apostrophes aside. Keys that the database takes as equal are equal here
-    // too, and a pair equal only here is asked about, so the answer stays the database's. Any
-    // other character (full-width forms, accents, control characters) may equal another one in
-    // ways only the database's collation knows: such a key gives a null text, and the database
-    // is asked.
-    static QString looseKey(const QVariantList &key)
-    {
-        QString loose;
-        for (const int part : {2, 3}) {
-            const QString text = trimmedRightBlanks(textOf(key.at(part)));
-            for (const QChar c : text) {
-                if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-                    return {};
-                if (c != u'-' && c != u'\'')
-                    loose += c.toLower();
-            }
-            loose += QChar(u'\t');
-        }
-        return loose;
-    }
-
     QSqlQuery m_query;
     bool m_prepared = false;
     bool m_noneBefore = false;
@@ -158,9 +134,12 @@ class ScoreWriter
 {
 public:
     enum class Outcome { Written, NoRecord, Failed };
-    using Settled = std::function<void(int row, const QVariantList &key, Outcome outcome)>;
+    // `loose` is the loose key the row was written with.
+    using Settled = std::function<void(int row, const QString &loose, Outcome outcome)>;
 
-    ScoreWriter(QSqlDatabase school, const Assessment &assessment, Settled settled)
+    // `term` is the school year and semester as the records hold them.
+    ScoreWriter(QSqlDatabase school, const Assessment &assessment, const QVariantList &term,
+                Settled settled)
         : m_school(school),
           m_sql(QStringLiteral("update per_niegen set ") + assessment.scoreColumn +
                 QStringLiteral("=? where seyear=? and sesem=? and subno=? and stdno=?")),
@@ -168,15 +147,20 @@ public:
                                   {OdbcBatch::Kind::Integer, OdbcBatch::Kind::Text,
                                    OdbcBatch::Kind::Text, OdbcBatch::Kind::Text,
                                    OdbcBatch::Kind::Text})),
+          m_values{QVariant(), term.at(0), term.at(1), QVariant(), QVariant()},
           m_settled(std::move(settled))
     {
     }
 
-    void write(int row, qint64 score, const QVariantList &key)
+    void write(int row, qint64 score, const QString &subject, const QString &student,
+               const QString &loose)
     {
-        const QVariantList values = QVariantList{score} + key;
-        if (m_batch && m_batch->add(values)) {
-            m_queued.append({row, key});
+        // One list for the whole run, its values replaced in place: no lists built for a row.
+        m_values[0] = score;
+        m_values[3] = subject;
+        m_values[4] = student;
+        if (m_batch && m_batch->add(m_values)) {
+            m_queued.append({row, loose});
             if (m_batch->isFull())
                 settle();
             return;
@@ -184,10 +168,10 @@ public:
         settle(); // the rows keep their order
         if (!m_single)
             m_single.emplace(m_school, m_sql);
-        if (!m_single->exec(values))
-            m_settled(row, key, Outcome::Failed);
+        if (!m_single->exec(m_values))
+            m_settled(row, loose, Outcome::Failed);
         else
-            m_settled(row, key,
+            m_settled(row, loose,
                       m_single->rowsAffected() == 0 ? Outcome::NoRecord : Outcome::Written);
     }
 
@@ -202,7 +186,7 @@ public:
         const bool ok = m_batch->run(&counts);
         for (qsizetype i = 0; i < m_queued.size(); ++i) {
             const Queued &queued = m_queued.at(i);
-            m_settled(queued.row, queued.key,
+            m_settled(queued.row, queued.loose,
                       !ok                ? Outcome::Failed
                       : counts.at(i) > 0 ? Outcome::Written
                                          : Outcome::NoRecord);
@@ -214,7 +198,7 @@ private:
     struct Queued
     {
         int row;
-        QVariantList key;
+        QString loose;
     };
 
     QSqlDatabase m_school;
@@ -222,6 +206,7 @@ private:
     std::unique_ptr<OdbcBatch> m_batch;
     std::optional<Statement> m_single; // row by row, made when first needed
     QVector<Queued> m_queued;
+    QVariantList m_values; // score, year, semester, subject, student
     Settled m_settled;
 };
 
@@ -234,11 +219,12 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
     const int absColumn = rows.columnIndex(QStringLiteral("abs"));
     const int subColumn = rows.columnIndex(QStringLiteral("sub"));
 
-    AbsentRecordCheck absentCheck(session.schoolConnection(), assessment, {year, session.semester});
+    const QVariantList term{year, session.semester};
+    AbsentRecordCheck absentCheck(session.schoolConnection(), assessment, term);
 
     SendResult result;
-    ScoreWriter writer(school, assessment,
-                       [&](int row, const QVariantList &key, ScoreWriter::Outcome outcome) {
+    ScoreWriter writer(school, assessment, term,
+                       [&](int row, const QString &loose, ScoreWriter::Outcome outcome) {
                            switch (outcome) {
                            case ScoreWriter::Outcome::Failed:
                                ++result.failed;
@@ -247,39 +233,47 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
                                ++result.missing;
                                break;
                            case ScoreWriter::Outcome::Written:
-                               absentCheck.written(key);
+                               absentCheck.written(loose);
                                result.done.append(row);
                                break;
                            }
                        });
     run.startPass(rows.size());
     for (int row = 0; row < rows.size(); ++row) {
-        const QVariantList key{year, session.semester, textOf(rows.value(row, subColumn)),
-                               textOf(rows.value(row, sidColumn))};
-        if (leadingNumber(rows.value(row, absColumn)) == 0) {
-            const std::optional<qint64> score = exportedScore(rows.value(row, scoreColumn));
+        const QString subject = textOf(rows.at(row, subColumn));
+        const QString student = textOf(rows.at(row, sidColumn));
+        if (leadingNumber(rows.at(row, absColumn)) == 0) {
+            const std::optional<qint64> score = exportedScore(rows.at(row, scoreColumn));
             if (!score) {
                 ++result.unreadable;
             } else {
-                absentCheck.queued(key);
-                writer.write(row, *score, key);
-                if (!writer.hasQueued())
+                const QString loose = looseKey(subject, student);
+                writer.write(row, *score, subject, student, loose);
+                // Only a row still waiting in its block is queued: one that ran at once, or
+                // filled the block, has its outcome, and so have the rows before it. Without
+                // blocks no row ever waits, and nothing is kept for one.
+                if (writer.hasQueued())
+                    absentCheck.queued(loose);
+                else
                     absentCheck.settled();
             }
         } else {
-            if (absentCheck.dependsOnQueued(key)) {
+            const QString loose = looseKey(subject, student);
+            if (absentCheck.dependsOnQueued(loose)) {
                 writer.settle();
                 absentCheck.settled();
             }
-            if (absentCheck.holdsScore(key))
+            if (absentCheck.holdsScore({year, session.semester, subject, student}, loose))
                 ++result.absentWithScore;
             result.done.append(row);
         }
         run.step();
     }
     writer.settle();
-    // Absent rows are done at once, written ones when their block has run.
-    std::sort(result.done.begin(), result.done.end());
+    // Absent rows are done at once, written ones when their block has run: out of order only
+    // where blocks ran.
+    if (!std::is_sorted(result.done.cbegin(), result.done.cend()))
+        std::sort(result.done.begin(), result.done.end());
     return result;
 }
 

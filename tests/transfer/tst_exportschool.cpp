@@ -2,6 +2,7 @@
 // each kind and an SQLite marking database.
 #include "db/session.h"
 #include "tests/support/testsupport.h"
+#include "transfer/loosekey.h"
 #include "transfer/texts.h"
 #include "transfer/transfers.h"
 
@@ -95,6 +96,55 @@ class TestExportSchool : public QObject
 private slots:
     // A run that cannot have the marking database gives up after this wait.
     void initTestCase() { qputenv("EXAM_MARKING_BUSY_WAIT_MS", "300"); }
+
+    // The key an absent row's record is compared with the records the run wrote: plain ASCII
+    // apart from case, trailing blanks, hyphens and apostrophes; anything else none (null).
+    void looseKeys_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("student");
+        QTest::addColumn<QString>("key");
+        const auto row = [](const char *name, const QString &subject, const QString &student,
+                            const QString &key) {
+            QTest::newRow(name) << subject << student << key;
+        };
+        row("plain", QStringLiteral("123456"), QStringLiteral("s001"),
+            QStringLiteral("123456\ts001\t"));
+        row("mixed case", QStringLiteral("AbCxYZ"), QStringLiteral("S001Q"),
+            QStringLiteral("abcxyz\ts001q\t"));
+        row("next to the letters", QStringLiteral("@[`{~"), QStringLiteral("^_]\\"),
+            QStringLiteral("@[`{~\t^_]\\\t"));
+        row("trailing blanks", QStringLiteral("AB  "), QStringLiteral("S1 "),
+            QStringLiteral("ab\ts1\t"));
+        row("leading and inner blanks", QStringLiteral(" A B"), QStringLiteral("  S 1"),
+            QStringLiteral(" a b\t  s 1\t"));
+        row("hyphens and apostrophes", QStringLiteral("A-B'C"), QStringLiteral("O'N-1"),
+            QStringLiteral("abc\ton1\t"));
+        row("only hyphens", QStringLiteral("--"), QStringLiteral("''"), QStringLiteral("\t\t"));
+        row("empty", QStringLiteral(""), QStringLiteral(""), QStringLiteral("\t\t"));
+        row("null", QString(), QString(), QStringLiteral("\t\t"));
+        row("only blanks", QStringLiteral("   "), QStringLiteral(" "), QStringLiteral("\t\t"));
+        row("tab", QStringLiteral("A\tB"), QStringLiteral("S1"), QString());
+        row("trailing tab", QStringLiteral("AB"), QStringLiteral("S1\t"), QString());
+        row("control character", QStringLiteral("A\u001fB"), QStringLiteral("S1"), QString());
+        row("delete", QStringLiteral("AB"), QStringLiteral("S\u007f"), QString());
+        row("full-width letter", QStringLiteral("\uff21B"), QStringLiteral("S1"), QString());
+        row("full-width student", QStringLiteral("AB"), QStringLiteral("\uff33001"), QString());
+        row("Chinese", QStringLiteral("國文"), QStringLiteral("S1"), QString());
+        row("ideographic space", QStringLiteral("AB\u3000"), QStringLiteral("S1"), QString());
+        row("accent", QStringLiteral("\u00c9"), QStringLiteral("S1"), QString());
+        row("Kelvin sign", QStringLiteral("\u212a"), QStringLiteral("S1"), QString());
+        row("beyond the BMP", QStringLiteral("A\U0001F600"), QStringLiteral("S1"), QString());
+    }
+    void looseKeys()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, student);
+        QFETCH(QString, key);
+        const QString loose = looseKey(subject, student);
+        QCOMPARE(loose.isNull(), key.isNull());
+        QCOMPARE(loose, key);
+    }
 
     // The rounding rule itself is tst_numeric's; here each of its cases is one student's row of one
     // run, which shows the export sends the rounded number of every row, each to its own record.

@@ -1,0 +1,41 @@
+#pragma once
+// The key the score export compares an absent row's record with the records it wrote, without
+// asking the school database.
+#include <QString>
+#include <QStringView>
+
+namespace exam {
+
+// Subject and student as loosely as a school database may compare plain ASCII: case, trailing
+// blanks, hyphens and apostrophes aside. Keys that the database takes as equal are equal here
+// too, and a pair equal only here is asked about, so the answer stays the database's. Any other
+// character (full-width forms, accents, control characters) may equal another one in ways only
+// the database's collation knows: such a key gives a null text, and the database is asked.
+// Built in place, once a row: only printable ASCII gets this far, so lowering is arithmetic.
+inline QString looseKey(QStringView subject, QStringView student)
+{
+    const auto withoutTrailingBlanks = [](QStringView text) {
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == u' ')
+            --end;
+        return text.first(end);
+    };
+    const QStringView parts[] = {withoutTrailingBlanks(subject), withoutTrailingBlanks(student)};
+    QString loose(parts[0].size() + parts[1].size() + 2, Qt::Uninitialized);
+    QChar *out = loose.data();
+    for (const QStringView part : parts) {
+        for (const QChar c : part) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u > 0x7e)
+                return {};
+            if (u == u'-' || u == u'\'')
+                continue;
+            *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+        }
+        *out++ = QChar(u'\t');
+    }
+    loose.truncate(out - loose.constData());
+    return loose;
+}
+
+} // namespace exam
