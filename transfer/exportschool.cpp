@@ -26,6 +26,26 @@ namespace exam {
 
 namespace {
 
+// A record's loose key (transfer/loosekey.h) as its hash; none for a key only the database can
+// compare. Two records the database takes as equal have equal hashes; equal hashes of records
+// that are not only make the database be asked, whose answer stands. Kept as a number, the keys
+// of a run's tens of thousands of records cost no allocation each.
+using LooseKey = std::optional<size_t>;
+
+class LooseKeys
+{
+public:
+    LooseKey of(QStringView subject, QStringView student)
+    {
+        if (!writeLooseKey(subject, student, m_text))
+            return std::nullopt;
+        return qHash(m_text, 0);
+    }
+
+private:
+    QString m_text; // the last key written, its storage reused
+};
+
 struct SendResult
 {
     QVector<int> done; // rows written, or absent and so not to be written
@@ -64,23 +84,23 @@ public:
     ~AbsentRecordCheck() { m_query.finish(); }
 
     // The run has written a score into the record whose loose key is `loose`.
-    void written(const QString &loose)
+    void written(LooseKey loose)
     {
         if (!m_noneBefore)
             return;
-        if (loose.isNull())
+        if (!loose)
             m_askAlways = true;
         else
-            m_written.insert(loose);
+            m_written.insert(*loose);
     }
 
     // A score for the record whose loose key is `loose` is queued, its outcome not known yet.
-    void queued(const QString &loose)
+    void queued(LooseKey loose)
     {
-        if (loose.isNull())
+        if (!loose)
             m_queuedUnlike = true;
         else
-            m_queued.insert(loose);
+            m_queued.insert(*loose);
     }
     // Every queued score has its outcome.
     void settled()
@@ -92,22 +112,22 @@ public:
     // the queue must then be run first, as the rows before this one were. Whenever the database
     // is asked anyway, it is; at the first export only when a queued key may name the same
     // record.
-    bool dependsOnQueued(const QString &loose) const
+    bool dependsOnQueued(LooseKey loose) const
     {
         if (!m_prepared || (m_queued.isEmpty() && !m_queuedUnlike))
             return false;
         if (!m_noneBefore || m_askAlways || m_queuedUnlike)
             return true;
-        return loose.isNull() || m_queued.contains(loose) || m_written.contains(loose);
+        return !loose || m_queued.contains(*loose) || m_written.contains(*loose);
     }
 
     // `key` is the record's term, subject and student; `loose` its loose key.
-    bool holdsScore(const QVariantList &key, const QString &loose)
+    bool holdsScore(const QVariantList &key, LooseKey loose)
     {
         if (!m_prepared)
             return false;
         if (m_noneBefore && !m_askAlways) {
-            if (!loose.isNull() && !m_written.contains(loose))
+            if (loose && !m_written.contains(*loose))
                 return false;
         }
         for (int i = 0; i < key.size(); ++i)
@@ -122,8 +142,8 @@ private:
     bool m_prepared = false;
     bool m_noneBefore = false;
     bool m_askAlways = false; // the run wrote a key that only the database can compare
-    QSet<QString> m_written;
-    QSet<QString> m_queued;      // loose keys of the queued scores
+    QSet<size_t> m_written;
+    QSet<size_t> m_queued;       // loose keys of the queued scores
     bool m_queuedUnlike = false; // a queued key that only the database can compare
 };
 
@@ -135,7 +155,7 @@ class ScoreWriter
 public:
     enum class Outcome { Written, NoRecord, Failed };
     // `loose` is the loose key the row was written with.
-    using Settled = std::function<void(int row, const QString &loose, Outcome outcome)>;
+    using Settled = std::function<void(int row, LooseKey loose, Outcome outcome)>;
 
     // `term` is the school year and semester as the records hold them.
     ScoreWriter(QSqlDatabase school, const Assessment &assessment, const QVariantList &term,
@@ -153,7 +173,7 @@ public:
     }
 
     void write(int row, qint64 score, const QString &subject, const QString &student,
-               const QString &loose)
+               LooseKey loose)
     {
         // One list for the whole run, its values replaced in place: no lists built for a row.
         m_values[0] = score;
@@ -198,7 +218,7 @@ private:
     struct Queued
     {
         int row;
-        QString loose;
+        LooseKey loose;
     };
 
     QSqlDatabase m_school;
@@ -224,7 +244,7 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
 
     SendResult result;
     ScoreWriter writer(school, assessment, term,
-                       [&](int row, const QString &loose, ScoreWriter::Outcome outcome) {
+                       [&](int row, LooseKey loose, ScoreWriter::Outcome outcome) {
                            switch (outcome) {
                            case ScoreWriter::Outcome::Failed:
                                ++result.failed;
@@ -238,6 +258,7 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
                                break;
                            }
                        });
+    LooseKeys looseKeys;
     run.startPass(rows.size());
     for (int row = 0; row < rows.size(); ++row) {
         const QString subject = textOf(rows.at(row, subColumn));
@@ -247,7 +268,7 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
             if (!score) {
                 ++result.unreadable;
             } else {
-                const QString loose = looseKey(subject, student);
+                const LooseKey loose = looseKeys.of(subject, student);
                 writer.write(row, *score, subject, student, loose);
                 // Only a row still waiting in its block is queued: one that ran at once, or
                 // filled the block, has its outcome, and so have the rows before it. Without
@@ -258,7 +279,7 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
                     absentCheck.settled();
             }
         } else {
-            const QString loose = looseKey(subject, student);
+            const LooseKey loose = looseKeys.of(subject, student);
             if (absentCheck.dependsOnQueued(loose)) {
                 writer.settle();
                 absentCheck.settled();

@@ -11,8 +11,10 @@ namespace exam {
 // too, and a pair equal only here is asked about, so the answer stays the database's. Any other
 // character (full-width forms, accents, control characters) may equal another one in ways only
 // the database's collation knows: such a key gives a null text, and the database is asked.
-// Built in place, once a row: only printable ASCII gets this far, so lowering is arithmetic.
-inline QString looseKey(QStringView subject, QStringView student)
+// Built in place, into `key`, whose storage is reused from row to row: only printable ASCII gets
+// this far, so lowering is arithmetic. False, with `key` emptied, for a key only the database can
+// compare.
+inline bool writeLooseKey(QStringView subject, QStringView student, QString &key)
 {
     const auto withoutTrailingBlanks = [](QStringView text) {
         qsizetype end = text.size();
@@ -21,21 +23,29 @@ inline QString looseKey(QStringView subject, QStringView student)
         return text.first(end);
     };
     const QStringView parts[] = {withoutTrailingBlanks(subject), withoutTrailingBlanks(student)};
-    QString loose(parts[0].size() + parts[1].size() + 2, Qt::Uninitialized);
-    QChar *out = loose.data();
+    key.resize(parts[0].size() + parts[1].size() + 2);
+    QChar *out = key.data();
     for (const QStringView part : parts) {
         for (const QChar c : part) {
             const char16_t u = c.unicode();
-            if (u < 0x20 || u > 0x7e)
-                return {};
+            if (u < 0x20 || u > 0x7e) {
+                key.clear();
+                return false;
+            }
             if (u == u'-' || u == u'\'')
                 continue;
             *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
         }
         *out++ = QChar(u'\t');
     }
-    loose.truncate(out - loose.constData());
-    return loose;
+    key.truncate(out - key.constData());
+    return true;
+}
+
+inline QString looseKey(QStringView subject, QStringView student)
+{
+    QString key;
+    return writeLooseKey(subject, student, key) ? key : QString();
 }
 
 } // namespace exam
