@@ -220,7 +220,7 @@ private slots:
     // time with the database's reason, and is not asked again through Qt to wait once more.
     void busyDatabaseWaitedOnce()
     {
-        constexpr int BusyMs = 1000;
+        constexpr int BusyMs = 1500;
         m_db.close();
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyMs));
         QVERIFY(m_db.open());

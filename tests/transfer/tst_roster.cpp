@@ -392,6 +392,23 @@ private slots:
               QStringLiteral("S002|101|05|10105|李二|234567|1|2|65|3|0|1|0"), unchanged.at(4)},
              done,
              0},
+            // Who else holds an exam number is read only when a student moved; should that
+            // read fail, the run fails whole and the roster stays as it was.
+            {"name unreadable when a student moved",
+             {},
+             {QStringLiteral("update name set class='102',seat='07',examno='10207' "
+                             "where sid='S001'"),
+              QStringLiteral("alter table name rename to name_kept"),
+              QStringLiteral("insert into name_kept(class,seat,name,sid,examno,gro) "
+                             "values('999','01','外','S999','99901','00')"),
+              // Reading the row outside every grade overflows: SQLite stops the read there.
+              QStringLiteral("create view name as select class,seat,name,case examno when "
+                             "'99901' then abs(-9223372036854775807-1) else sid end as sid,"
+                             "examno,gro from name_kept")},
+             {},
+             unchanged,
+             QStringLiteral("94學年第1學期定期評量一考試科目資料匯入失敗, 請重新執行!"),
+             16},
             {"subject dropped",
              {},
              {},
