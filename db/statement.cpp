@@ -1,6 +1,7 @@
 #include "db/statement.h"
 
 #include "db/commitguard.h"
+#include "db/odbchandles.h"
 #include "db/sqlitedirect.h"
 #include "db/timelimit.h"
 
@@ -46,6 +47,8 @@ Statement::Statement(QSqlDatabase db, const QString &sql)
         return;
     }
     m_prepared = m_query.prepare(sql);
+    if (m_prepared)
+        m_boundCount = odbc::parameterCount(db, m_query);
     if (!m_prepared)
         m_error = watch.lost() ? m_watched->lostText() : reasonOf(m_query.lastError());
     else if (m_watched && !m_watched->canCut())
@@ -73,8 +76,9 @@ bool Statement::exec(const QVariantList &values)
     }
     for (int i = 0; i < values.size(); ++i)
         m_query.bindValue(i, bindable(values.at(i)));
-    // As on SQLite's own path: a parameter given no value this time is NULL, not the value of
-    // the row before (Qt keeps bound values from one execution to the next).
+    // As on SQLite's own path: a parameter given no value is NULL, not the value of the row
+    // before (Qt keeps bound values from one execution to the next), nor missing, which some
+    // drivers refuse.
     for (qsizetype i = values.size(); i < m_boundCount; ++i)
         m_query.bindValue(int(i), QVariant());
     m_boundCount = qMax(m_boundCount, values.size());

@@ -37,7 +37,9 @@ private:
     std::shared_ptr<WatchedConnection> m_watched; // the time limit of a school statement
     QSqlQuery m_query;
     bool m_prepared = false;
-    qsizetype m_boundCount = 0; // the most values any execution bound, on the query's path
+    // On the query's path: the parameters to bind, as many as the driver counts or as the most
+    // values any execution bound.
+    qsizetype m_boundCount = 0;
     int m_rowsAffected = 0;
     QString m_error;
 };

@@ -136,8 +136,8 @@ private slots:
                  expected);
     }
 
-    // A statement run with fewer values than before binds NULL for the rest, on every path: no
-    // value of an earlier row is left behind in a later one.
+    // A statement run with fewer values than parameters binds NULL for the rest, on every path:
+    // no value of an earlier row is left behind in a later one.
     void missingValuesAreNull_data() { encodedValuesStoredExactly_data(); }
     void missingValuesAreNull()
     {
@@ -148,10 +148,13 @@ private slots:
         QVERIFY(execute(opened.db(), QStringLiteral("create table w (id bigint, a varchar(30))")));
         Statement insert(opened.db(), QStringLiteral("insert into w (id,a) values (?,?)"));
         QVERIFY2(insert.isPrepared(), qPrintable(insert.lastError()));
-        QVERIFY2(insert.exec({1, QStringLiteral("王")}), qPrintable(insert.lastError()));
-        QVERIFY2(insert.exec({2}), qPrintable(insert.lastError()));
-        const QVector<QStringList> expected = {{QStringLiteral("1"), QStringLiteral("王")},
-                                               {QStringLiteral("2"), QStringLiteral("<null>")}};
+        // Short on the first execution too, before any value was ever bound.
+        QVERIFY2(insert.exec({1}), qPrintable(insert.lastError()));
+        QVERIFY2(insert.exec({2, QStringLiteral("王")}), qPrintable(insert.lastError()));
+        QVERIFY2(insert.exec({3}), qPrintable(insert.lastError()));
+        const QVector<QStringList> expected = {{QStringLiteral("1"), QStringLiteral("<null>")},
+                                               {QStringLiteral("2"), QStringLiteral("王")},
+                                               {QStringLiteral("3"), QStringLiteral("<null>")}};
         QCOMPARE(opened.rows(QStringLiteral("select id, coalesce(a, '<null>') from w order by id")),
                  expected);
     }
