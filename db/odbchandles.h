@@ -3,8 +3,6 @@
 // (block reads, parameter arrays). Include only in .cpp files: it brings in the ODBC headers.
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QSqlQuery>
-#include <QSqlResult>
 #include <QString>
 #include <QVariant>
 
@@ -34,21 +32,6 @@ inline SQLHDBC connectionHandle(const QSqlDatabase &db)
     if (!handle.isValid() || handle.metaType().sizeOf() != int(sizeof(SQLHANDLE)))
         return SQL_NULL_HDBC;
     return *static_cast<const SQLHDBC *>(handle.constData());
-}
-
-// How many parameter markers a query prepared on an ODBC connection has; 0 for any other, or
-// when the driver cannot tell.
-inline int parameterCount(const QSqlDatabase &db, const QSqlQuery &query)
-{
-    if (db.driverName() != QLatin1String("QODBC") || !query.result())
-        return 0;
-    const QVariant handle = query.result()->handle();
-    if (!handle.isValid() || handle.metaType().sizeOf() != int(sizeof(SQLHANDLE)))
-        return 0;
-    SQLSMALLINT count = 0;
-    if (!SQL_SUCCEEDED(SQLNumParams(*static_cast<const SQLHSTMT *>(handle.constData()), &count)))
-        return 0;
-    return count;
 }
 
 // A statement handle of its own on a connection, freed with it.

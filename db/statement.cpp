@@ -1,7 +1,6 @@
 #include "db/statement.h"
 
 #include "db/commitguard.h"
-#include "db/odbchandles.h"
 #include "db/sqlitedirect.h"
 #include "db/timelimit.h"
 
@@ -18,6 +17,34 @@ QVariant bindable(const QVariant &value)
     if (value.metaType().id() == QMetaType::QString && value.toString().isNull())
         return QVariant(QStringLiteral(""));
     return value;
+}
+
+// The parameter markers of a statement: each "?" outside quotes, bracketed names and comments.
+// Known from the text itself, so that every driver binds all of them, whether it can count them
+// or not.
+qsizetype parameterCount(const QString &sql)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql.at(i);
+        const auto skipTo = [&](QStringView end) {
+            const qsizetype found = QStringView(sql).indexOf(end, i + 1);
+            i = found < 0 ? sql.size() : found + end.size() - 1;
+        };
+        if (c == u'?')
+            ++count;
+        else if (c == u'\'')
+            skipTo(u"'"); // a doubled quote inside is two quoted parts in a row
+        else if (c == u'"')
+            skipTo(u"\"");
+        else if (c == u'[')
+            skipTo(u"]");
+        else if (c == u'-' && sql.mid(i, 2) == QLatin1String("--"))
+            skipTo(u"\n");
+        else if (c == u'/' && sql.mid(i, 2) == QLatin1String("/*"))
+            skipTo(u"*/");
+    }
+    return count;
 }
 
 // Why the database refused a statement, in its own words ("refused" from a trigger, the ODBC
@@ -47,8 +74,7 @@ Statement::Statement(QSqlDatabase db, const QString &sql)
         return;
     }
     m_prepared = m_query.prepare(sql);
-    if (m_prepared)
-        m_boundCount = odbc::parameterCount(db, m_query);
+    m_parameterCount = parameterCount(sql);
     if (!m_prepared)
         m_error = watch.lost() ? m_watched->lostText() : reasonOf(m_query.lastError());
     else if (m_watched && !m_watched->canCut())
@@ -79,9 +105,8 @@ bool Statement::exec(const QVariantList &values)
     // As on SQLite's own path: a parameter given no value is NULL, not the value of the row
     // before (Qt keeps bound values from one execution to the next), nor missing, which some
     // drivers refuse.
-    for (qsizetype i = values.size(); i < m_boundCount; ++i)
+    for (qsizetype i = values.size(); i < m_parameterCount; ++i)
         m_query.bindValue(int(i), QVariant());
-    m_boundCount = qMax(m_boundCount, values.size());
     if (!m_query.exec()) {
         m_error = watch.lost() ? m_watched->lostText() : reasonOf(m_query.lastError());
         return false;

@@ -37,9 +37,7 @@ private:
     std::shared_ptr<WatchedConnection> m_watched; // the time limit of a school statement
     QSqlQuery m_query;
     bool m_prepared = false;
-    // On the query's path: the parameters to bind, as many as the driver counts or as the most
-    // values any execution bound.
-    qsizetype m_boundCount = 0;
+    qsizetype m_parameterCount = 0; // on the query's path: the statement's parameter markers
     int m_rowsAffected = 0;
     QString m_error;
 };

@@ -146,15 +146,18 @@ private slots:
         if (!opened.school && database != QLatin1String("marking"))
             EXAM_SET_UP_FAILED(schoolKindFromName(database), opened.whyNot);
         QVERIFY(execute(opened.db(), QStringLiteral("create table w (id bigint, a varchar(30))")));
-        Statement insert(opened.db(), QStringLiteral("insert into w (id,a) values (?,?)"));
+        // Marks in quotes, names and comments are no parameters.
+        Statement insert(opened.db(),
+                         QStringLiteral("insert into w (\"id\",a) /* ? */ values (?, -- ?\n"
+                                        "coalesce(?, 'no ? here'))"));
         QVERIFY2(insert.isPrepared(), qPrintable(insert.lastError()));
         // Short on the first execution too, before any value was ever bound.
         QVERIFY2(insert.exec({1}), qPrintable(insert.lastError()));
         QVERIFY2(insert.exec({2, QStringLiteral("王")}), qPrintable(insert.lastError()));
         QVERIFY2(insert.exec({3}), qPrintable(insert.lastError()));
-        const QVector<QStringList> expected = {{QStringLiteral("1"), QStringLiteral("<null>")},
+        const QVector<QStringList> expected = {{QStringLiteral("1"), QStringLiteral("no ? here")},
                                                {QStringLiteral("2"), QStringLiteral("王")},
-                                               {QStringLiteral("3"), QStringLiteral("<null>")}};
+                                               {QStringLiteral("3"), QStringLiteral("no ? here")}};
         QCOMPARE(opened.rows(QStringLiteral("select id, coalesce(a, '<null>') from w order by id")),
                  expected);
     }
