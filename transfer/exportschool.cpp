@@ -6,6 +6,7 @@
 #include "db/session.h"
 #include "db/snapshot.h"
 #include "db/statement.h"
+#include "db/timelimit.h"
 #include "settings/numeric.h"
 #include "transfer/examdata.h"
 #include "transfer/loosekey.h"
@@ -65,7 +66,7 @@ class AbsentRecordCheck
 public:
     // `term` is the school year and semester as the records hold them. Asked before any write.
     AbsentRecordCheck(QSqlDatabase school, const Assessment &assessment, const QVariantList &term)
-        : m_query(school)
+        : m_query(school), m_watched(watchedConnection(school))
     {
         const auto held = openSnapshot(school,
                                        QStringLiteral("select count(*) from per_niegen where ") +
@@ -76,10 +77,16 @@ public:
         const qint64 count = held && held->size() == 1 ? held->value(0, 0).toLongLong(&counted) : 0;
         m_noneBefore = counted && count == 0;
         m_query.setForwardOnly(true);
-        m_prepared = m_query.prepare(QStringLiteral("select count(*) from per_niegen where ") +
+        // Under the school's time limit like every other call of the run.
+        CallWatch watch(m_watched);
+        m_prepared = !watch.lost() &&
+                     m_query.prepare(QStringLiteral("select count(*) from per_niegen where ") +
                                      assessment.scoreColumn +
                                      QStringLiteral(" is not null and seyear=? and sesem=? and "
-                                                    "subno=? and stdno=?"));
+                                                    "subno=? and stdno=?")) &&
+                     !watch.lost();
+        if (m_prepared && m_watched && !m_watched->canCut())
+            setQueryTimeout(m_query, m_watched.get());
     }
     ~AbsentRecordCheck() { m_query.finish(); }
 
@@ -121,24 +128,31 @@ public:
         return !loose || m_queued.contains(*loose) || m_written.contains(*loose);
     }
 
-    // `key` is the record's term, subject and student; `loose` its loose key.
-    bool holdsScore(const QVariantList &key, LooseKey loose)
+    // `key` is the record's term, subject and student; `loose` its loose key. Nothing when the
+    // school could not be asked: the run cannot tell the user what the record keeps.
+    std::optional<bool> holdsScore(const QVariantList &key, LooseKey loose)
     {
-        if (!m_prepared)
-            return false;
         if (m_noneBefore && !m_askAlways) {
             if (loose && !m_written.contains(*loose))
                 return false;
         }
+        if (!m_prepared)
+            return std::nullopt;
+        CallWatch watch(m_watched);
+        if (watch.lost())
+            return std::nullopt;
         for (int i = 0; i < key.size(); ++i)
             m_query.bindValue(i, key.at(i));
-        const bool holds = m_query.exec() && m_query.next() && m_query.value(0).toInt() > 0;
+        const bool answered = m_query.exec() && m_query.next() && !watch.lost();
+        const std::optional<bool> holds =
+            answered ? std::optional<bool>(m_query.value(0).toInt() > 0) : std::nullopt;
         m_query.finish();
         return holds;
     }
 
 private:
     QSqlQuery m_query;
+    std::shared_ptr<WatchedConnection> m_watched; // the school's time limit
     bool m_prepared = false;
     bool m_noneBefore = false;
     bool m_askAlways = false; // the run wrote a key that only the database can compare
@@ -240,7 +254,7 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
     const int subColumn = rows.columnIndex(QStringLiteral("sub"));
 
     const QVariantList term{year, session.semester};
-    AbsentRecordCheck absentCheck(session.schoolConnection(), assessment, term);
+    AbsentRecordCheck absentCheck(school, assessment, term);
 
     SendResult result;
     ScoreWriter writer(school, assessment, term,
@@ -284,9 +298,15 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
                 writer.settle();
                 absentCheck.settled();
             }
-            if (absentCheck.holdsScore({year, session.semester, subject, student}, loose))
-                ++result.absentWithScore;
-            result.done.append(row);
+            const std::optional<bool> holds =
+                absentCheck.holdsScore({year, session.semester, subject, student}, loose);
+            if (!holds) {
+                ++result.failed;
+            } else {
+                if (*holds)
+                    ++result.absentWithScore;
+                result.done.append(row);
+            }
         }
         run.step();
     }

@@ -28,6 +28,7 @@ constexpr qint64 CutMs = LimitMs + 1000;
 
 const QString Prefix = QStringLiteral("94學年第1學期定期評量一");
 const int Students = 12;
+const int EarlierScore = 50;
 
 QString sidOf(int i)
 {
@@ -96,8 +97,10 @@ struct Fixture
     std::unique_ptr<Session> session;
     StoppingUi ui;
 
-    // Students with a ready score each, their assessment records and the term's settings.
-    void fill()
+    // Students with a ready score each, their assessment records and the term's settings. When
+    // `absent`, every student missed the exam and each record still holds a score sent earlier,
+    // which the export asks the school about, row by row.
+    void fill(bool absent = false)
     {
         QVERIFY(school->insert(
             QStringLiteral("subdat"),
@@ -121,8 +124,9 @@ struct Fixture
             QVERIFY(school->insert(
                 QStringLiteral("per_niegen"),
                 {QStringLiteral("stdno"), QStringLiteral("subno"), QStringLiteral("seyear"),
-                 QStringLiteral("sesem")},
-                {sidOf(i), QStringLiteral("123456"), QStringLiteral("094"), QStringLiteral("1")}));
+                 QStringLiteral("sesem"), QStringLiteral("s1grade")},
+                {sidOf(i), QStringLiteral("123456"), QStringLiteral("094"), QStringLiteral("1"),
+                 absent ? QVariant(EarlierScore) : QVariant()}));
             QVERIFY(marking.exec(
                 QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
                                "values('101',?,?,?,?,'00')"),
@@ -130,9 +134,9 @@ struct Fixture
             QVERIFY(marking.exec(
                 QStringLiteral("insert into periodical1(sid,class,seat,examno,namec,sub,tchno,gro,"
                                "examsnot,score2,abs,upload) "
-                               "values(?,'101',?,?,?,'123456','T01','00','0',?,0,1)"),
+                               "values(?,'101',?,?,?,'123456','T01','00','0',?,?,1)"),
                 {sidOf(i), seat, QStringLiteral("101") + seat, QStringLiteral("生%1").arg(i),
-                 60 + i}));
+                 60 + i, absent ? 1 : 0}));
         }
         QVERIFY(marking.exec(
             QStringLiteral("insert into course(clsno,subjno,tchno) values('101','123456','T01')")));
@@ -148,11 +152,13 @@ struct Fixture
     }
 };
 
-QStringList allScoresSent()
+// The school's scores after a whole export: the marking's, or those of the earlier export
+// where every student was absent.
+QStringList allScoresSent(bool absent)
 {
     QStringList result;
     for (int i = 1; i <= Students; ++i)
-        result.append(sidOf(i) + QLatin1Char('|') + QString::number(60 + i));
+        result.append(sidOf(i) + QLatin1Char('|') + QString::number(absent ? EarlierScore : 60 + i));
     return result;
 }
 
@@ -174,18 +180,28 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<int>("flags");
         QTest::addColumn<QString>("done");
+        QTest::addColumn<bool>("absent");
+        const QString exportFailed = Prefix + QStringLiteral("考試科目成績資料匯出錯誤!\r\n"
+                                                             "校務行政資料庫的成績沒有任何變更, "
+                                                             "所有成績仍待匯出!");
+        const QString exportDone = Prefix + QStringLiteral("考試科目成績資料匯出完成!");
         // 0: the roster's read, 1: the student import's read, 2: the export's updates.
         QTest::newRow("roster read")
             << 0 << 0 << Prefix + QStringLiteral("考試科目資料匯入失敗, 請重新執行!")
-            << int(MbCritical) << Prefix + QStringLiteral("考試科目資料匯入完成!");
-        QTest::newRow("student read") << 1 << 0 << QStringLiteral("學生資料匯入失敗, 請重新執行!")
-                                      << int(MbCritical) << QStringLiteral("學生資料匯入完成!");
+            << int(MbCritical) << Prefix + QStringLiteral("考試科目資料匯入完成!") << false;
+        QTest::newRow("student read")
+            << 1 << 0 << QStringLiteral("學生資料匯入失敗, 請重新執行!") << int(MbCritical)
+            << QStringLiteral("學生資料匯入完成!") << false;
         QTest::newRow("export first update")
-            << 2 << 0 << Prefix + QStringLiteral("考試科目成績資料匯出錯誤!") << int(MbInformation)
-            << Prefix + QStringLiteral("考試科目成績資料匯出完成!");
+            << 2 << 0 << exportFailed << int(MbInformation) << exportDone << false;
         QTest::newRow("export in the middle")
-            << 2 << 5 << Prefix + QStringLiteral("考試科目成績資料匯出錯誤!") << int(MbInformation)
-            << Prefix + QStringLiteral("考試科目成績資料匯出完成!");
+            << 2 << 5 << exportFailed << int(MbInformation) << exportDone << false;
+        // Absent rows write nothing: the run asks whether each record keeps an earlier score.
+        QTest::newRow("export asking about an absent row")
+            << 2 << 5 << exportFailed << int(MbInformation)
+            << exportDone + QStringLiteral("\r\n有 12 筆缺考資料在校務行政資料庫仍留有先前匯出的成績,"
+                                           " 未予變更, 請檢查!")
+            << true;
     }
     void stalledRun()
     {
@@ -194,13 +210,14 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(int, flags);
         QFETCH(QString, done);
+        QFETCH(bool, absent);
         const Transfer transfers[] = {importRosterFromSettings, importStudents,
                                       exportScoresToSchool};
         const Transfer run = transfers[transfer];
 
         EXAM_OPEN_FIXTURE(f, SchoolKind::Postgres);
         f.session->schoolNumber = SchoolNo;
-        f.fill();
+        f.fill(absent);
         const TableContents before = snapshot(f.marking.db(), markingTables());
 
         const qint64 pid = backendOf(f.session->schoolConnection());
@@ -237,7 +254,7 @@ private slots:
         QCOMPARE(again.lastText(), done);
         QVERIFY(f.session->schoolConnected);
         if (transfer == 2) {
-            QCOMPARE(f.scoresSent(), allScoresSent());
+            QCOMPARE(f.scoresSent(), allScoresSent(absent));
             QCOMPARE(f.marking
                          .rows(QStringLiteral("select count(*) from periodical1 where "
                                               "upload=2"))
