@@ -181,7 +181,9 @@ void SettingsDialog::showCurrentSettings()
     dataSourceEdit->setText(trimmedBlanks(m_session.dataSourceName));
     databaseNameEdit->setText(trimmedBlanks(m_session.databaseName));
     userEdit->setText(trimmedBlanks(m_session.databaseUser));
-    passwordEdit->setText(trimmedBlanks(m_session.databasePassword));
+    // As stored: the field is saved exactly as it stands, so a trimmed display would take a
+    // password's edge blanks away at the next save of any other field.
+    passwordEdit->setText(m_session.databasePassword);
     assessmentCombo->setCurrentIndex(
         listIndexOf(m_session.examNumber, 0, assessmentCombo->count()));
     dedicatedOperatorCheck->setChecked(m_session.dedicatedOperator >= 1);

@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(dialog.dataSourceEdit->text(), QStringLiteral("school"));
         QCOMPARE(dialog.databaseNameEdit->text(), QStringLiteral("junior"));
         QCOMPARE(dialog.userEdit->text(), QStringLiteral("kvt5830"));
-        QCOMPARE(dialog.passwordEdit->text(), QStringLiteral("pa ss"));
+        QCOMPARE(dialog.passwordEdit->text(), QStringLiteral(" pa ss ")); // as stored
         QCOMPARE(dialog.webDatabaseEdit->text(), QString());
         QCOMPARE(dialog.assessmentCombo->currentIndex(), 3);
         QVERIFY(dialog.dedicatedOperatorCheck->isChecked());
@@ -176,6 +176,24 @@ private slots:
         QCOMPARE(written.examName, QStringLiteral("定期評量二"));
         QCOMPARE(written.dedicatedOperator, qint16(0));
         QCOMPARE(written.databasePassword, QStringLiteral("new pw "));
+    }
+
+    // A save for another field leaves the password as stored, edge blanks and all.
+    void saveKeepsAnUntouchedPassword()
+    {
+        QTemporaryDir dir;
+        Session s;
+        fill(s, dir.path());
+        ScriptedMessageBoxes messages;
+        SettingsDialog dialog(s, messages);
+        dialog.show();
+        dialog.assessmentCombo->setCurrentIndex(2);
+        dialog.saveButton->click();
+        QVERIFY(messages.shown.isEmpty());
+        QCOMPARE(s.databasePassword, QStringLiteral(" pa ss "));
+        Settings written;
+        QVERIFY(loadSettingsFile(s.settingsFile(), written).ok);
+        QCOMPARE(written.databasePassword, QStringLiteral(" pa ss "));
     }
 
     void choosingNoAssessmentStoresZero()
