@@ -158,7 +158,8 @@ QStringList allScoresSent(bool absent)
 {
     QStringList result;
     for (int i = 1; i <= Students; ++i)
-        result.append(sidOf(i) + QLatin1Char('|') + QString::number(absent ? EarlierScore : 60 + i));
+        result.append(sidOf(i) + QLatin1Char('|') +
+                      QString::number(absent ? EarlierScore : 60 + i));
     return result;
 }
 
@@ -199,8 +200,9 @@ private slots:
         // Absent rows write nothing: the run asks whether each record keeps an earlier score.
         QTest::newRow("export asking about an absent row")
             << 2 << 5 << exportFailed << int(MbInformation)
-            << exportDone + QStringLiteral("\r\n有 12 筆缺考資料在校務行政資料庫仍留有先前匯出的成績,"
-                                           " 未予變更, 請檢查!")
+            << exportDone +
+                   QStringLiteral("\r\n有 12 筆缺考資料在校務行政資料庫仍留有先前匯出的成績,"
+                                  " 未予變更, 請檢查!")
             << true;
     }
     void stalledRun()
