@@ -20,6 +20,14 @@ QString errorText(sqlite3 *db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+// A text's UTF-16 units for SQLite, which is always given their count. Not QString::utf16(): on
+// a text that does not own its buffer (a literal, a null text) that makes a copy, on every call
+// and into the caller's own value, const as it is.
+const char16_t *unitsOf(const QString &text)
+{
+    return text.isEmpty() ? u"" : reinterpret_cast<const char16_t *>(text.constData());
+}
+
 // NULL is a value that is not there. A null text is the empty text, as Statement binds it.
 bool isNullValue(const QVariant &value)
 {
@@ -37,10 +45,10 @@ bool isNullValue(const QVariant &value)
 // stores, without its conversion from UTF-16.
 int SqliteStatement::bindText(int index, const QString &text)
 {
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype size = text.size();
     if (size == 0)
         return sqlite3_bind_text(m_statement, index, "", 0, SQLITE_STATIC);
+    const char16_t *units = unitsOf(text);
     bool ascii = size_t(index - 1) < m_ascii.size();
     for (qsizetype i = 0; ascii && i < size; ++i)
         ascii = units[i] < 0x80;
@@ -93,7 +101,7 @@ int SqliteStatement::bind(int index, const QVariant &value)
         break;
     }
     const QString text = value.toString();
-    return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size()) * 2,
+    return sqlite3_bind_text16(statement, index, unitsOf(text), int(text.size()) * 2,
                                SQLITE_TRANSIENT);
 }
 
@@ -180,7 +188,7 @@ std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
     StatementGuard guard;
     const void *tail = nullptr;
     const int prepared =
-        sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size()) * 2, &guard.statement, &tail);
+        sqlite3_prepare16_v2(handle, unitsOf(sql), int(sql.size()) * 2, &guard.statement, &tail);
     if (prepared != SQLITE_OK)
         return failed(prepared);
     if (!guard.statement)
@@ -188,7 +196,7 @@ std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
     // Qt refuses a second statement after the first; it is left to say so.
     if (tail) {
         const auto *rest = static_cast<const QChar *>(tail);
-        const QChar *end = reinterpret_cast<const QChar *>(sql.utf16()) + sql.size();
+        const QChar *end = reinterpret_cast<const QChar *>(unitsOf(sql)) + sql.size();
         for (; rest < end; ++rest) {
             if (!rest->isSpace())
                 return std::nullopt;
@@ -203,7 +211,7 @@ std::optional<SqliteRows> readSqliteRows(QSqlDatabase db, const QString &sql,
         const QString text = param.toString();
         // As Qt binds it: a null text is NULL.
         const int rc = text.isNull() ? sqlite3_bind_null(guard.statement, i + 1)
-                                     : sqlite3_bind_text16(guard.statement, i + 1, text.utf16(),
+                                     : sqlite3_bind_text16(guard.statement, i + 1, unitsOf(text),
                                                            int(text.size()) * 2, SQLITE_TRANSIENT);
         if (rc != SQLITE_OK)
             return std::nullopt;
@@ -236,7 +244,7 @@ std::unique_ptr<SqliteCursor> SqliteCursor::open(QSqlDatabase db, const QString 
     if (!handle || db.driver()->numericalPrecisionPolicy() != QSql::LowPrecisionDouble)
         return nullptr;
     std::unique_ptr<SqliteCursor> cursor(new SqliteCursor);
-    if (sqlite3_prepare16_v2(handle, sql.utf16(), int(sql.size()) * 2, &cursor->m_statement,
+    if (sqlite3_prepare16_v2(handle, unitsOf(sql), int(sql.size()) * 2, &cursor->m_statement,
                              nullptr) != SQLITE_OK ||
         !cursor->m_statement)
         return nullptr;
@@ -332,7 +340,7 @@ std::unique_ptr<SqliteStatement> SqliteStatement::open(QSqlDatabase db, const QS
         return nullptr;
     std::unique_ptr<SqliteStatement> result(new SqliteStatement);
     result->m_db = handle;
-    const int rc = sqlite3_prepare16_v2(result->m_db, sql.utf16(), int(sql.size()) * 2,
+    const int rc = sqlite3_prepare16_v2(result->m_db, unitsOf(sql), int(sql.size()) * 2,
                                         &result->m_statement, nullptr);
     if (rc != SQLITE_OK) {
         result->m_error = errorText(result->m_db);

@@ -8,16 +8,14 @@
 
 namespace exam {
 
-namespace {
-
-// A null QString would be bound as SQL NULL; the transfers mean the empty text by it. A real
-// NULL is passed as an invalid QVariant.
-QVariant bindable(const QVariant &value)
+QVariant bindableValue(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QString && value.toString().isNull())
         return QVariant(QStringLiteral(""));
     return value;
 }
+
+namespace {
 
 // The parameter markers of a statement: each "?" outside quotes, bracketed names and comments.
 // Known from the text itself, so that every driver binds all of them, whether it can count them
@@ -101,7 +99,7 @@ bool Statement::exec(const QVariantList &values)
         return false;
     }
     for (int i = 0; i < values.size(); ++i)
-        m_query.bindValue(i, bindable(values.at(i)));
+        m_query.bindValue(i, bindableValue(values.at(i)));
     // As on SQLite's own path: a parameter given no value is NULL, not the value of the row
     // before (Qt keeps bound values from one execution to the next), nor missing, which some
     // drivers refuse.

@@ -42,6 +42,10 @@ private:
     QString m_error;
 };
 
+// A value as a Statement binds it: a null QString is the empty text, which is what the transfers
+// mean by it; a real NULL is an invalid QVariant. Anything else is itself.
+QVariant bindableValue(const QVariant &value);
+
 // One statement, prepared and run once.
 bool execute(QSqlDatabase db, const QString &sql, const QVariantList &values = {},
              QString *error = nullptr, int *rowsAffected = nullptr);

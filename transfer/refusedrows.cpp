@@ -1,5 +1,7 @@
 #include "transfer/refusedrows.h"
 
+#include "db/statement.h"
+
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
 
@@ -158,7 +160,7 @@ bool StoredRowCheck::holds(const QVariantList &values) const
     if (!query.prepare(m_sql))
         return false;
     for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(int(i), values.at(i));
+        query.bindValue(int(i), bindableValue(values.at(i))); // as the insert bound them
     return query.exec() && query.next() && query.value(0).toLongLong() > 0;
 }
 

@@ -2,6 +2,7 @@
 // row does not stop the next, and a run's transaction takes the write lock at once.
 #include "db/statement.h"
 #include "tests/support/testsupport.h"
+#include "transfer/refusedrows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -160,6 +161,36 @@ private slots:
                                                {QStringLiteral("3"), QStringLiteral("no ? here")}};
         QCOMPARE(opened.rows(QStringLiteral("select id, coalesce(a, '<null>') from w order by id")),
                  expected);
+    }
+
+    // A statement leaves the caller's values as they were (a null text stays null, a literal is
+    // not copied into a buffer of its own), and a row refused as equal to a stored one is found
+    // stored: the check binds a null text as the empty text, as the insert did.
+    void storedRowFoundByItsValues_data() { encodedValuesStoredExactly_data(); }
+    void storedRowFoundByItsValues()
+    {
+        QFETCH(QString, database);
+        AnyDatabase opened(database);
+        if (!opened.school && database != QLatin1String("marking"))
+            EXAM_SET_UP_FAILED(schoolKindFromName(database), opened.whyNot);
+        const QSqlDatabase db = opened.db();
+        QVERIFY(execute(db, QStringLiteral("create table s (a varchar(10), b varchar(10))")));
+        QVERIFY(execute(db, QStringLiteral("create unique index s_ab on s (a, b)")));
+        const QString sql = QStringLiteral("insert into s(a,b) values (?,?)");
+        Statement insert(db, sql);
+        QVERIFY2(insert.isPrepared(), qPrintable(insert.lastError()));
+        const QString literal = QStringLiteral("甲");
+        const QVariantList values{literal, QString()};
+        QVERIFY2(insert.exec(values), qPrintable(insert.lastError()));
+        QVERIFY(values.at(1).toString().isNull());
+        QCOMPARE(values.at(0).toString().constData(), literal.constData());
+        QVERIFY(!insert.exec(values)); // the unique index refuses the same row again
+
+        const StoredRowCheck stored(db, sql);
+        QVERIFY(stored.holds(values));
+        QVERIFY(stored.holds({literal, QStringLiteral("")}));
+        QVERIFY(!stored.holds({QStringLiteral("乙"), QString()}));
+        QVERIFY(!stored.holds({literal, QVariant()})); // a NULL equals nothing
     }
 
     // A refused row is reported with the database's reason, and the statement goes on with the
