@@ -28,6 +28,9 @@ namespace exam {
 // later it does nothing.
 void configureSqliteLibrary();
 
+// Texts are bound without a copy: SQLite keeps pointing at the caller's bytes after a call, but
+// every call binds all parameters again (NULL for a value not given) before it steps, so nothing
+// reads them after the call returns. The statement must go before Qt closes the connection.
 class SqliteStatement
 {
 public:

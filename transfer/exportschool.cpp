@@ -28,9 +28,9 @@ namespace exam {
 namespace {
 
 // A record's loose key (transfer/loosekey.h) as its hash; none for a key only the database can
-// compare. Two records the database takes as equal have equal hashes; equal hashes of records
-// that are not only make the database be asked, whose answer stands. Kept as a number, the keys
-// of a run's tens of thousands of records cost no allocation each.
+// compare. Two records the database takes as equal have equal hashes; two records that only
+// share a hash make the database be asked, and its answer stands. Kept as a number, the keys of
+// a run's tens of thousands of records cost no allocation each.
 using LooseKey = std::optional<size_t>;
 
 class LooseKeys

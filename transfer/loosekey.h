@@ -11,9 +11,10 @@ namespace exam {
 // too, and a pair equal only here is asked about, so the answer stays the database's. Any other
 // character (full-width forms, accents, control characters) may equal another one in ways only
 // the database's collation knows: such a key gives a null text, and the database is asked.
-// Built in place, into `key`, whose storage is reused from row to row: only printable ASCII gets
-// this far, so lowering is arithmetic. False, with `key` emptied, for a key only the database can
-// compare.
+// Built in place, into `key`, whose storage is reused from row to row. Anything outside printable
+// ASCII ends the key below, so lowering is arithmetic; a tab, which no printable part holds, ends
+// each part, so that "ab","c" and "a","bc" stay apart. False, with `key` emptied, for a key only
+// the database can compare.
 inline bool writeLooseKey(QStringView subject, QStringView student, QString &key)
 {
     const auto withoutTrailingBlanks = [](QStringView text) {

@@ -14,7 +14,6 @@
 #include "transfer/transfers.h"
 
 #include <array>
-#include <cstring>
 #include <optional>
 #include <QHash>
 #include <QSet>
@@ -48,7 +47,8 @@ struct Student
     int classRun = 0;   // the same for the students of one class in a row, and no others
     std::string sidKey; // sid and examno as key bytes
     std::string examnoKey;
-    size_t keyHash = 0; // their part of the hash of a roster key (ExistingRows::hashPart)
+    // their part of the hash of a roster key (ExistingRows::hashPart)
+    ExistingRows::KeyHash keyHash = 0;
 
     // The student's values of an inserted row, encoded once for all the student's subjects and
     // kept in one block, which each row then reads in one place.
@@ -373,7 +373,7 @@ private:
     {
         if (m_existing.entries().empty())
             return nullptr; // a rebuild, or an empty roster
-        const size_t hash = ExistingRows::hashPart(student.keyHash, subKey);
+        const ExistingRows::KeyHash hash = ExistingRows::hashPart(student.keyHash, subKey);
         ExistingRows::Entry *own =
             m_existing.findInOrder(hash, student.sidKey, student.examnoKey, subKey);
         if (own && !own->rows.taken) {
@@ -386,8 +386,7 @@ private:
             ExistingRows::Entry &row = m_existing.entries()[size_t(index)];
             if (row.rows.taken)
                 continue;
-            const std::optional<bool> held =
-                holds(student.sid, textOfKey(m_existing.examno(row)));
+            const std::optional<bool> held = holds(student.sid, textOfKey(m_existing.examno(row)));
             if (!held)
                 return nullptr; // the run fails: see writeSubject
             if (!*held) {
@@ -471,7 +470,8 @@ private:
     }
 
     // Refreshes the existing rows of `entry` (the student's number, its exam number and `subno`)
-    // with the student's values and the teacher last looked up; `affected` counts them.
+    // with the student's values and the teacher last looked up: `teacher`, which on SQLite is
+    // bound as the UTF-8 that teacherOf() kept with it. `affected` counts the rows.
     bool update(const Student &student, const QString &teacher, const QString &subno,
                 const ExistingRows::Entry &entry, int *affected)
     {
@@ -556,8 +556,8 @@ private:
     // sid and sub -> their keys with a student number, in the order read, when asked
     std::unordered_map<std::string, std::vector<qint32>> m_entriesOf;
     bool m_entriesBuilt = false;
-    QVariantList m_values;              // of the statement being run
-    QSet<PairKey> m_held;               // sid and examno of every row of `name`, when asked
+    QVariantList m_values; // of the statement being run
+    QSet<PairKey> m_held;  // sid and examno of every row of `name`, when asked
     bool m_heldRead = false;
     bool m_readFailed = false;          // `name` could not be read: the run fails
     QHash<PairKey, QString> m_teachers; // clsno and subjno -> tchno

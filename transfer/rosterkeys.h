@@ -49,10 +49,11 @@ inline QString textOfKey(std::string_view bytes)
     return text;
 }
 
-// The existing rows under one key: their SQLite row ids, and whether this run continued them.
+// The existing rows under one key, and whether a student of this run has taken them.
 struct Existing
 {
-    // On SQLite: their places in the snapshot (m_allRowids); nearly always just one.
+    // On SQLite: the rows' places in the list of row ids read with the keys; nearly always just
+    // one. Elsewhere none: the rows are found by their key.
     qsizetype first = -1;
     QVector<qsizetype> more;
     bool taken = false;
@@ -63,12 +64,17 @@ struct Existing
 // student number never merges two students. Looked up once a row written, so it keeps the
 // keys' bytes in one block and its slots in one array: tens of thousands of keys cost a few
 // allocations, not several each.
+// Every key is added before the first lookup: an add may move the entries and the bytes, so the
+// entries, pointers and views handed out stay valid only until the next add.
 class ExistingRows
 {
 public:
+    // 64 bits on every platform: the upper half is kept in the slots.
+    using KeyHash = quint64;
+
     struct Entry
     {
-        size_t hash;
+        KeyHash hash;
         quint32 offset; // of the sid's bytes in m_bytes; examno and sub follow
         quint32 sidSize;
         quint32 examnoSize;
@@ -77,24 +83,24 @@ public:
     };
 
     // The hash of a key, computed in two steps: a student's own part once, the subject per row.
-    static size_t hashPart(size_t hash, std::string_view part)
+    static KeyHash hashPart(KeyHash hash, std::string_view part)
     {
         for (const char c : part)
             hash = (hash ^ quint8(c)) * 1099511628211ULL;
         return (hash ^ 0x100u) * 1099511628211ULL; // "ab","c" apart from "a","bc"
     }
-    static constexpr size_t HashStart = 14695981039346656037ULL;
+    static constexpr KeyHash HashStart = 14695981039346656037ULL;
 
     // The entry of a key, made when it is new. One walk along the slots either finds the key or
     // ends at the free slot that the new entry takes.
     Existing &add(std::string_view sid, std::string_view examno, std::string_view sub)
     {
-        const size_t hash = hashPart(hashPart(hashPart(HashStart, sid), examno), sub);
+        const KeyHash hash = hashPart(hashPart(hashPart(HashStart, sid), examno), sub);
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
         const size_t mask = m_slots.size() - 1;
         const quint32 fragment = quint32(hash >> 32);
-        size_t slot = hash & mask;
+        size_t slot = size_t(hash) & mask;
         for (; m_slots[slot].index >= 0; slot = (slot + 1) & mask) {
             const Slot &candidate = m_slots[slot];
             if (candidate.fragment != fragment)
@@ -115,13 +121,13 @@ public:
     }
 
     // `hash` is hashPart of sid, examno and sub in that order.
-    Entry *find(size_t hash, std::string_view sid, std::string_view examno, std::string_view sub)
+    Entry *find(KeyHash hash, std::string_view sid, std::string_view examno, std::string_view sub)
     {
         if (m_slots.empty())
             return nullptr;
         const size_t mask = m_slots.size() - 1;
         const quint32 fragment = quint32(hash >> 32);
-        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        for (size_t slot = size_t(hash) & mask;; slot = (slot + 1) & mask) {
             const Slot &candidate = m_slots[slot];
             if (candidate.index < 0)
                 return nullptr;
@@ -136,7 +142,7 @@ public:
 
     // The same as find(), trying first the entry after the one found last: a roster is mostly
     // asked for in the order its rows were read, and the next entry costs no visit to the slots.
-    Entry *findInOrder(size_t hash, std::string_view sid, std::string_view examno,
+    Entry *findInOrder(KeyHash hash, std::string_view sid, std::string_view examno,
                        std::string_view sub)
     {
         if (m_next < m_entries.size() && matches(m_entries[m_next], hash, sid, examno, sub))
@@ -164,7 +170,7 @@ public:
     std::vector<Entry> &entries() { return m_entries; }
 
 private:
-    bool matches(const Entry &entry, size_t hash, std::string_view sid, std::string_view examno,
+    bool matches(const Entry &entry, KeyHash hash, std::string_view sid, std::string_view examno,
                  std::string_view sub) const
     {
         return entry.hash == hash && entry.sidSize == sid.size() &&
@@ -181,8 +187,8 @@ private:
     void place(qint32 index)
     {
         const size_t mask = m_slots.size() - 1;
-        const size_t hash = m_entries[size_t(index)].hash;
-        size_t slot = hash & mask;
+        const KeyHash hash = m_entries[size_t(index)].hash;
+        size_t slot = size_t(hash) & mask;
         while (m_slots[slot].index >= 0)
             slot = (slot + 1) & mask;
         m_slots[slot] = {index, quint32(hash >> 32)};
