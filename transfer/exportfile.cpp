@@ -8,6 +8,7 @@
 #include "transfer/csvwriter.h"
 #include "transfer/examdata.h"
 #include "transfer/refusedrows.h"
+#include "transfer/studentnumbers.h"
 #include "transfer/texts.h"
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
@@ -15,9 +16,7 @@
 #include <array>
 #include <optional>
 #include <QDir>
-#include <QHash>
 #include <QSaveFile>
-#include <QSet>
 #include <QVector>
 #include <vector>
 
@@ -45,7 +44,7 @@ QString allScoreColumns()
 struct ReadyRow
 {
     QString examno;
-    int student = 0; // which of the distinct exam numbers, in order of first appearance
+    int student = 0; // which of the distinct student numbers (StudentNumbers)
     QString sub;
     bool present = false; // only an absent mark that reads "0" counts as present; Null is absent
     QVariant score;
@@ -64,42 +63,6 @@ ReadyRow readyRow(QString examno, int student, QString sub, bool present, QVaria
 {
     return {std::move(examno), student, std::move(sub), present, std::move(score)};
 }
-
-// Numbers the distinct exam numbers of the ready rows in order of first appearance. The rows come
-// subject by subject, each subject's students in class and seat order, so a row's student is
-// nearly always the one after the previous row's: that guess is tried first, the hash only when
-// it fails.
-class StudentNumbers
-{
-public:
-    // The exam number of the guess; the empty text when there is none.
-    const QString &guess() const
-    {
-        static const QString none;
-        return m_next < m_examnos.size() ? m_examnos.at(m_next) : none;
-    }
-
-    int numberOf(const QString &examno)
-    {
-        if (m_next < m_examnos.size()) {
-            const QString &guessed = m_examnos.at(m_next);
-            if (examno.isSharedWith(guessed) || examno == guessed)
-                return int(m_next++);
-        }
-        auto found = m_numbers.constFind(examno);
-        if (found == m_numbers.constEnd()) {
-            found = m_numbers.insert(examno, int(m_examnos.size()));
-            m_examnos.append(examno);
-        }
-        m_next = found.value() + 1;
-        return found.value();
-    }
-
-private:
-    QVector<QString> m_examnos; // by number
-    QHash<QString, int> m_numbers;
-    qsizetype m_next = 0; // the guess for the next row
-};
 
 // The ready rows of the roster in the export's order; nothing when they cannot be read. On SQLite
 // they are read straight into the rows, without a snapshot of every value first.
@@ -226,7 +189,7 @@ private:
     Statement m_insert;
     QVariantList m_insertValues = QVariantList(MaxSubjects + 1, Absent); // examno, the columns
     QVariantList m_updateValues = QVariantList(2);                       // score, examno
-    std::array<std::optional<Statement>, MaxSubjects> m_updates; // prepared on first use
+    std::array<std::optional<Statement>, MaxSubjects> m_updates;         // prepared on first use
     std::vector<bool> m_inserted; // by student: whose row is in merge
     QString m_lastError;
 };
@@ -235,13 +198,15 @@ struct PivotResult
 {
     RefusedRows refused; // exam number and subject, with the reason
     int unreadable = 0;  // present, but the score is no score: its field stays empty
+    int replaced = 0;    // a later row of the same student number took the field
 };
 
 // The pivot, row by row.
-PivotResult pivotScores(QSqlDatabase exam, const QVector<ReadyRow> &source,
-                        const Columns &columns, TransferRun &run)
+PivotResult pivotScores(QSqlDatabase exam, const QVector<ReadyRow> &source, const Columns &columns,
+                        TransferRun &run)
 {
     Pivot pivot(exam);
+    SamePlaces places;
     PivotResult result;
     run.startPass(source.size());
     for (int row = 0; row < source.size(); ++row) {
@@ -259,6 +224,9 @@ PivotResult pivotScores(QSqlDatabase exam, const QVector<ReadyRow> &source,
         }
         const QString &examno = ready.examno;
         const int column = columns.ofRow.at(row);
+        // A new code opens the next column: the columns are the runs of one subject.
+        if (places.seenBefore(ready.student, column))
+            ++result.replaced;
         if (!pivot.put(examno, ready.student, column, score))
             result.refused.add(examno + QLatin1Char(' ') + columns.subjects.at(column - 1),
                                pivot.lastError());
@@ -430,13 +398,14 @@ void exportScoresToFile(Session &session, TransferUi &ui)
         run.message(failure->text, failure->flags);
         return;
     }
-    const QString unreadable =
-        pivoted.unreadable > 0
-            ? QStringLiteral("\r\n") + texts::FileUnreadable.arg(pivoted.unreadable)
-            : QString();
+    QString notes;
+    if (pivoted.unreadable > 0)
+        notes += QStringLiteral("\r\n") + texts::FileUnreadable.arg(pivoted.unreadable);
+    if (pivoted.replaced > 0)
+        notes += QStringLiteral("\r\n") + texts::FileSharedStudentNumber.arg(pivoted.replaced);
     run.message(prefix + texts::FileDone + QStringLiteral("\r\n") + texts::FileWord +
-                    QDir::toNativeSeparators(path) + unreadable,
-                pivoted.unreadable > 0 ? MbCritical : MbOk);
+                    QDir::toNativeSeparators(path) + notes,
+                notes.isEmpty() ? MbOk : MbCritical);
 }
 
 } // namespace exam

@@ -10,6 +10,7 @@
 #include "settings/numeric.h"
 #include "transfer/examdata.h"
 #include "transfer/loosekey.h"
+#include "transfer/studentnumbers.h"
 #include "transfer/texts.h"
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
@@ -54,6 +55,7 @@ struct SendResult
     int missing = 0;         // no assessment record to write into
     int unreadable = 0;      // the score is no score: not sent, the row stays ready
     int absentWithScore = 0; // absent, but the record holds a score an earlier run sent
+    int replaced = 0;        // written, then replaced by a later row of the same record
 };
 
 // Whether the assessment record of an absent student still holds a score. The record itself is
@@ -257,6 +259,20 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
     AbsentRecordCheck absentCheck(school, assessment, term);
 
     SendResult result;
+    // The written rows, which come in order, by student number and subject.
+    StudentNumbers students;
+    SamePlaces places;
+    QString writtenSubject;
+    int subjectRun = 0;
+    const auto writtenInPlace = [&](int row) {
+        const QString subject = textOf(rows.at(row, subColumn));
+        if (subjectRun == 0 || subject != writtenSubject) {
+            writtenSubject = subject;
+            ++subjectRun;
+        }
+        if (places.seenBefore(students.numberOf(textOf(rows.at(row, sidColumn))), subjectRun))
+            ++result.replaced;
+    };
     ScoreWriter writer(school, assessment, term,
                        [&](int row, LooseKey loose, ScoreWriter::Outcome outcome) {
                            switch (outcome) {
@@ -268,6 +284,7 @@ SendResult sendScores(Session &session, QSqlDatabase school, const Assessment &a
                                break;
                            case ScoreWriter::Outcome::Written:
                                absentCheck.written(loose);
+                               writtenInPlace(row);
                                result.done.append(row);
                                break;
                            }
@@ -421,6 +438,10 @@ QString sentNotes(const SendResult &sent, int *flags)
         notes += QStringLiteral("\r\n") + texts::ExportAbsentKeepsScore.arg(sent.absentWithScore);
         if (*flags == MbOk)
             *flags = MbExclamation;
+    }
+    if (sent.replaced > 0) {
+        notes += QStringLiteral("\r\n") + texts::ExportSharedStudentNumber.arg(sent.replaced);
+        *flags = MbCritical;
     }
     return notes;
 }

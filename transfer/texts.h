@@ -5,10 +5,10 @@
 namespace exam::texts {
 
 // --- Start-up ---------------------------------------------------------------------------------
-inline const QString NoMarkingDatabase = QStringLiteral(
-    "請將小幫手程式放在電腦閱卷系統的資料夾下, 必須有 Access 資料庫檔 Exam.mdb!");
-inline const QString SchoolConnectFailed = QStringLiteral(
-    "無法與校務行政資料庫伺服器連結,選擇[是]重新設定參數;選擇[否]結束離開!");
+inline const QString NoMarkingDatabase =
+    QStringLiteral("請將小幫手程式放在電腦閱卷系統的資料夾下, 必須有 Access 資料庫檔 Exam.mdb!");
+inline const QString SchoolConnectFailed =
+    QStringLiteral("無法與校務行政資料庫伺服器連結,選擇[是]重新設定參數;選擇[否]結束離開!");
 // Put under SchoolConnectFailed in the same box: %1 the driver's reason (never the password)
 inline const QString SchoolConnectReason = QStringLiteral("\r\n\r\n原因: %1");
 // %1 the file, %2 the driver's reason
@@ -25,10 +25,9 @@ inline const QString SettingsUnencodable =
 inline const QString SettingsLineBreak = QStringLiteral("%1 的內容不可包含換行字元");
 inline const QString SettingsBadName = QStringLiteral("設定檔的區段或項目名稱不正確: %1");
 // The settings file at start-up, read in part or not at all: %1 the file, %2 the reason
-inline const QString SettingsTooLarge = QStringLiteral(
-    "設定檔 %1 超過 1 MiB, 只讀取了前 1 MiB 的內容, 其餘設定使用預設值!");
-inline const QString SettingsNotRead =
-    QStringLiteral("無法讀取設定檔 %1 (%2), 本次使用預設值!");
+inline const QString SettingsTooLarge =
+    QStringLiteral("設定檔 %1 超過 1 MiB, 只讀取了前 1 MiB 的內容, 其餘設定使用預設值!");
+inline const QString SettingsNotRead = QStringLiteral("無法讀取設定檔 %1 (%2), 本次使用預設值!");
 inline const QString NotARegularFile = QStringLiteral("不是一般檔案");
 inline const QString FileTooLarge = QStringLiteral("檔案超過 1 MiB");
 
@@ -106,8 +105,8 @@ inline const QString NoTeacherNo = QStringLiteral("ZZZZ");
 inline const QString NoTeacherName = QStringLiteral("未設定");
 
 // --- Exam data (each message follows the term prefix) -----------------------------------------
-inline const QString RosterQuestion = QStringLiteral(
-    "選擇[是]清除所有資料重新轉入, 選擇[否]更新資料, 選擇[取消]離開");
+inline const QString RosterQuestion =
+    QStringLiteral("選擇[是]清除所有資料重新轉入, 選擇[否]更新資料, 選擇[取消]離開");
 inline const QString RosterFailed = QStringLiteral("考試科目資料匯入失敗, 請重新執行!");
 inline const QString RosterEmpty = QStringLiteral("沒有可供匯入的考試科目資料!");
 inline const QString RosterDone = QStringLiteral("考試科目資料匯入完成!");
@@ -125,17 +124,21 @@ inline const QString ExportDone = QStringLiteral("考試科目成績資料匯出
 // Added after ExportError: what the failed run left behind.
 inline const QString ExportNothingWritten =
     QStringLiteral("校務行政資料庫的成績沒有任何變更, 所有成績仍待匯出!");
-inline const QString ExportNotMarked = QStringLiteral(
-    "成績已寫入校務行政資料庫, 但無法標記為已匯出, 下次匯出時將再寫入一次!");
+inline const QString ExportNotMarked =
+    QStringLiteral("成績已寫入校務行政資料庫, 但無法標記為已匯出, 下次匯出時將再寫入一次!");
 // %1 the count of ready rows that have no assessment record in the school database
-inline const QString ExportNoRecord = QStringLiteral(
-    "有 %1 筆成績在校務行政資料庫找不到學生成績紀錄, 未標記為已匯出, 請檢查!");
+inline const QString ExportNoRecord =
+    QStringLiteral("有 %1 筆成績在校務行政資料庫找不到學生成績紀錄, 未標記為已匯出, 請檢查!");
 // %1 the count of ready rows whose score is no score (text, infinite, beyond the column)
 inline const QString ExportUnreadable = QStringLiteral(
     "有 %1 筆成績不是有效的分數 (不是數字或超出成績欄位範圍), 未匯出, 未標記為已匯出, 請檢查!");
 // %1 the count of absent rows whose assessment record still holds a score sent earlier
-inline const QString ExportAbsentKeepsScore = QStringLiteral(
-    "有 %1 筆缺考資料在校務行政資料庫仍留有先前匯出的成績, 未予變更, 請檢查!");
+inline const QString ExportAbsentKeepsScore =
+    QStringLiteral("有 %1 筆缺考資料在校務行政資料庫仍留有先前匯出的成績, 未予變更, 請檢查!");
+// %1 the count of scores that a later row of the same student number and subject replaced
+inline const QString ExportSharedStudentNumber =
+    QStringLiteral("有 %1 筆成績的學號與科目和另一筆相同 (學號重複), 寫入同一筆學生成績紀錄, "
+                   "已被後一筆的成績取代, 請檢查!");
 
 inline const QString FileNothing = QStringLiteral("沒有可供匯出檔案的成績資料!");
 inline const QString FileDone = QStringLiteral("考試科目成績資料匯出檔案完成!");
@@ -144,22 +147,26 @@ inline const QString FileError = QStringLiteral("考試科目成績資料匯出�
 // %1 the count of present rows whose score is no score (text, infinite, beyond the column)
 inline const QString FileUnreadable = QStringLiteral(
     "有 %1 筆成績不是有效的分數 (不是數字或超出成績欄位範圍), 未寫入檔案, 該欄空白, 請檢查!");
+// %1 the count of scores that a later row of the same student number and subject replaced
+inline const QString FileSharedStudentNumber =
+    QStringLiteral("有 %1 筆成績的學號與科目和另一筆相同 (學號重複或空白), 檔案中每個學號只有一行, "
+                   "已被後一筆的成績取代, 請檢查!");
 // %1 the number of subjects found
-inline const QString FileTooManySubjects = QStringLiteral(
-    "考試科目共 %1 科, 超過檔案可容納的 20 科, 無法匯出檔案!");
+inline const QString FileTooManySubjects =
+    QStringLiteral("考試科目共 %1 科, 超過檔案可容納的 20 科, 無法匯出檔案!");
 // %1 the value, %2 the character
-inline const QString FileUnencodable = QStringLiteral(
-    "「%1」含有無法以 Big5 字碼寫入檔案的字「%2」, 請修正後重新執行!");
+inline const QString FileUnencodable =
+    QStringLiteral("「%1」含有無法以 Big5 字碼寫入檔案的字「%2」, 請修正後重新執行!");
 // %1 the value
-inline const QString FileSeparator = QStringLiteral(
-    "「%1」含有逗號或換行字元, 寫入檔案會使欄位錯亂, 請修正後重新執行!");
+inline const QString FileSeparator =
+    QStringLiteral("「%1」含有逗號或換行字元, 寫入檔案會使欄位錯亂, 請修正後重新執行!");
 
 // %1 the semester setting, which names the file
-inline const QString FileBadSemester = QStringLiteral(
-    "學期設定「%1」不能做為檔名的一部分, 請在參數設定中修正後重新執行!");
+inline const QString FileBadSemester =
+    QStringLiteral("學期設定「%1」不能做為檔名的一部分, 請在參數設定中修正後重新執行!");
 
 // Shown by the batch front-end when an exam-data command runs while no assessment is chosen.
-inline const QString NoAssessmentChosen = QStringLiteral(
-    "尚未選擇考試別, 請先在「參數設定」選擇校務行政考試別!");
+inline const QString NoAssessmentChosen =
+    QStringLiteral("尚未選擇考試別, 請先在「參數設定」選擇校務行政考試別!");
 
 } // namespace exam::texts

@@ -125,7 +125,7 @@ private slots:
 
     // Students come and go between subjects, change class and seat (and so their place in a
     // subject), and one is listed twice in a subject: each gets one row, the later score of a
-    // subject counting.
+    // subject counting, and the message counts the score it replaced.
     void studentsVaryBySubject()
     {
         OPEN_FIXTURE(f);
@@ -143,13 +143,39 @@ private slots:
         f.addRosterRow(QStringLiteral("S005"), c, cls, QStringLiteral("05"), 55, 0);
         f.addRosterRow(QStringLiteral("S001"), c, cls, QStringLiteral("06"), 13, 0);
         exportScoresToFile(*f.session, f.ui);
-        QCOMPARE(f.ui.texts(), QStringList{f.doneText()});
+        QCOMPARE(f.ui.texts(), QStringList{f.doneText() + QStringLiteral("\r\n") +
+                                           texts::FileSharedStudentNumber.arg(1)});
         QCOMPARE(f.file(), HeaderStart + QByteArray(",100001,100002,100003\r\n"
                                                     "94,1,S001,10,,13\r\n"
                                                     "94,1,S002,20,,22\r\n"
                                                     "94,1,S003,30,31,\r\n"
                                                     "94,1,S004,,41,\r\n"
                                                     "94,1,S005,,,55"));
+    }
+
+    // Two exam numbers of one student number, and students without one, share a line: the later
+    // score of a subject stays, and the message counts the scores replaced.
+    void sharedStudentNumber()
+    {
+        OPEN_FIXTURE(f);
+        const QString a = QStringLiteral("123456");
+        const QString cls = QStringLiteral("101");
+        f.addRosterRow(QString(), a, cls, QStringLiteral("01"), 70, 0);
+        f.addRosterRow(QStringLiteral("S001"), a, cls, QStringLiteral("02"), 55, 0);
+        f.addRosterRow(QString(), a, cls, QStringLiteral("03"), 90, 0);
+        f.addRosterRow(QStringLiteral("S001"), a, cls, QStringLiteral("04"), 65, 0);
+        f.addRosterRow(QStringLiteral("S002"), a, cls, QStringLiteral("05"), 80, 0);
+        exportScoresToFile(*f.session, f.ui);
+        QCOMPARE(f.file(), HeaderStart + QByteArray(",123456\r\n"
+                                                    "94,1,,90\r\n"
+                                                    "94,1,S001,65\r\n"
+                                                    "94,1,S002,80"));
+        QCOMPARE(f.ui.texts(),
+                 QStringList{f.doneText() +
+                             QStringLiteral("\r\n有 2 筆成績的學號與科目和另一筆相同 (學號重複或"
+                                            "空白), 檔案中每個學號只有一行, 已被後一筆的成績取代, "
+                                            "請檢查!")});
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
     }
 
     // Name from the three-digit year, the semester and the assessment; lines carry the year

@@ -424,6 +424,35 @@ private slots:
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));
     }
 
+    // Two exam numbers of one student number write one record: the later score stays, both rows
+    // are exported, and the message counts the score replaced.
+    void sharedStudentNumber_data() { addSchoolKindRows(); }
+    void sharedStudentNumber()
+    {
+        OPEN_FIXTURE(f);
+        const QString a = QStringLiteral("123456");
+        const QString b = QStringLiteral("234567");
+        const QString cls = QStringLiteral("101");
+        f.addRecord(QStringLiteral("S001"), a);
+        f.addRecord(QStringLiteral("S001"), b);
+        f.addRecord(QStringLiteral("S002"), a);
+        f.addRosterRow(QStringLiteral("S001"), a, cls, QStringLiteral("01"), 55, 0, 1);
+        f.addRosterRow(QStringLiteral("S002"), a, cls, QStringLiteral("02"), 60, 0, 1);
+        f.addRosterRow(QStringLiteral("S001"), a, cls, QStringLiteral("05"), 65, 0, 1);
+        f.addRosterRow(QStringLiteral("S001"), b, cls, QStringLiteral("01"), 70, 0, 1);
+        exportScoresToSchool(*f.session, f.ui);
+        QCOMPARE(f.grades(QStringLiteral("S001"), a), QStringLiteral("65|<null>|<null>"));
+        QCOMPARE(f.grades(QStringLiteral("S002"), a), QStringLiteral("60|<null>|<null>"));
+        QCOMPARE(f.grades(QStringLiteral("S001"), b), QStringLiteral("70|<null>|<null>"));
+        QCOMPARE(f.marking.rows(QStringLiteral("select count(*) from periodical1 where upload=2")),
+                 QVector<QStringList>{{QStringLiteral("4")}});
+        QCOMPARE(f.ui.lastText(),
+                 Prefix + texts::ExportDone +
+                     QStringLiteral("\r\n有 1 筆成績的學號與科目和另一筆相同 (學號重複), 寫入同一筆"
+                                    "學生成績紀錄, 已被後一筆的成績取代, 請檢查!"));
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+    }
+
     // More rows than a round trip takes: every row's own outcome, with records missing and
     // students absent here and there.
     void manyRows_data() { addSchoolKindRows(); }
