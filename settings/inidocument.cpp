@@ -155,6 +155,25 @@ std::optional<QString> IniDocument::value(const QString &section, const QString 
     return value;
 }
 
+QString cutToReadBuffer(const QString &text)
+{
+    constexpr int MaxBytes = 254;
+    int bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        const bool pair =
+            c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const int code = pair ? -1 : cp950Code(c);
+        const int width = code > 0xFF ? 2 : 1;
+        if (bytes + width > MaxBytes)
+            break;
+        bytes += width;
+        i += pair ? 2 : 1;
+    }
+    return text.first(i);
+}
+
 bool IniDocument::encodeLine(const QString &text, QByteArray *out) const
 {
     if (m_utf8) {
@@ -184,6 +203,11 @@ bool IniDocument::setValue(const QString &section, const QString &key, const QSt
         QString character;
         encodeCp950(value, nullptr, &character);
         setError(error, texts::SettingsUnencodable.arg(key, character));
+        return false;
+    }
+    // Stored in full, it would still be read back cut short at the next start.
+    if (cutToReadBuffer(value).size() != value.size()) {
+        setError(error, texts::SettingsTooLong.arg(key));
         return false;
     }
 

@@ -57,7 +57,12 @@ constexpr qint64 MaxIniFileBytes = 1 << 20;
 // regular file is opened, so that a pipe or a device never makes the program wait; of a larger
 // file only the whole lines in its first MaxIniFileBytes are read. `problem` receives the text
 // for the user when the file was not read in full.
-IniDocument readIniFile(const QString &fileName, bool *exists = nullptr, QString *problem = nullptr);
+IniDocument readIniFile(const QString &fileName, bool *exists = nullptr,
+                        QString *problem = nullptr);
+
+// What a reader's 255-byte buffer receives of a value: at most 254 bytes in code page 950 and
+// never half of a double-byte character. A character without a code counts as one "?" byte.
+QString cutToReadBuffer(const QString &text);
 
 // readIniString on a file already read, for looking up several keys of one file.
 QString readIniString(const IniDocument &document, const QString &section, const QString &key,

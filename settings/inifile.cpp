@@ -6,27 +6,6 @@
 namespace exam {
 namespace {
 
-// What a 255-byte buffer receives: at most 254 bytes in code page 950 and never half of a
-// double-byte character. A character without a code would go out as one "?" byte.
-QString cutToBufferSize(const QString &text)
-{
-    constexpr int MaxBytes = 254;
-    int bytes = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        const bool pair =
-            c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-        const int code = pair ? -1 : cp950Code(c);
-        const int width = code > 0xFF ? 2 : 1;
-        if (bytes + width > MaxBytes)
-            break;
-        bytes += width;
-        i += pair ? 2 : 1;
-    }
-    return text.first(i);
-}
-
 QString withoutTrailingSpaces(QString text)
 {
     while (text.endsWith(u' '))
@@ -42,7 +21,7 @@ QString readIniString(const IniDocument &document, const QString &section, const
     // Like the platform's read: a missing key gives the default without its trailing blanks.
     // Blanks inside quotes are part of the value and stay, so every value written reads back.
     const std::optional<QString> stored = document.value(section, key);
-    return cutToBufferSize(stored ? *stored : withoutTrailingSpaces(defaultValue));
+    return cutToReadBuffer(stored ? *stored : withoutTrailingSpaces(defaultValue));
 }
 
 QString readIniString(const QString &section, const QString &key, const QString &defaultValue,

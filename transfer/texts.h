@@ -23,6 +23,8 @@ inline const QString SettingsSaveFailed = QStringLiteral("無法寫入設定檔:
 inline const QString SettingsUnencodable =
     QStringLiteral("%1 的內容有無法以 Big5 字碼儲存的字元「%2」");
 inline const QString SettingsLineBreak = QStringLiteral("%1 的內容不可包含換行字元");
+inline const QString SettingsTooLong =
+    QStringLiteral("%1 的內容太長, 設定檔每個項目最多只能保存 254 個位元組 (Big5 字碼)");
 inline const QString SettingsBadName = QStringLiteral("設定檔的區段或項目名稱不正確: %1");
 // The settings file at start-up, read in part or not at all: %1 the file, %2 the reason
 inline const QString SettingsTooLarge =

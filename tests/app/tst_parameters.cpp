@@ -385,18 +385,31 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        // A character that Big5 has no code for.
+        const QString noCode = QStringLiteral("ab\U00020000");
+        const QString noCodeReason =
+            QStringLiteral("的內容有無法以 Big5 字碼儲存的字元「\U00020000」");
         QTest::newRow("user") << "userEdit"
-                              << "使用者帳號";
+                              << "使用者帳號" << noCode << noCodeReason;
         QTest::newRow("database") << "databaseNameEdit"
-                                  << "資料庫名稱";
+                                  << "資料庫名稱" << noCode << noCodeReason;
         QTest::newRow("school year") << "schoolYearEdit"
-                                     << "學年";
+                                     << "學年" << noCode << noCodeReason;
+        // A path of 128 Chinese characters: 256 bytes, more than the file keeps for a value.
+        QTest::newRow("database too long")
+            << "databaseNameEdit"
+            << "資料庫名稱" << QString(128, u'學')
+            << QStringLiteral("的內容太長, 設定檔每個項目最多只能保存 254 個位元組 (Big5 字碼)");
     }
 
     void unsavableValueNamesItsField()
     {
         QFETCH(QString, field);
         QFETCH(QString, label);
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         Session s;
         fill(s, dir.path());
@@ -406,17 +419,12 @@ private slots:
         ScriptedMessageBoxes messages;
         SettingsDialog dialog(s, messages);
         dialog.show();
-        // A character that Big5 has no code for.
-        const QString typed = QStringLiteral("ab\U00020000");
         control<QLineEdit>(&dialog, field)->setText(typed);
         dialog.saveButton->click();
 
         QCOMPARE(messages.shown.size(), 1);
         const QString text = messages.shown[0].text;
-        QVERIFY2(
-            text.contains(QStringLiteral("「%1」的內容有無法以 Big5 字碼儲存的字元「\U00020000」")
-                              .arg(label)),
-            qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("「%1」").arg(label) + reason), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("USER")) && !text.contains(QStringLiteral("SYEAR")),
                  qPrintable(text));
         QVERIFY(dialog.isVisible());

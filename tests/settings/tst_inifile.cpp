@@ -318,6 +318,9 @@ void TestIniFile::writtenValuesReadBack_data()
     QTest::newRow("end-of-file mark") << QStringLiteral("ab\x1A");
     QTest::newRow("equals and brackets") << QStringLiteral("[a]=b");
     QTest::newRow("ideographic spaces") << QStringLiteral("\u3000學\u3000");
+    // As much as a reader keeps.
+    QTest::newRow("254 bytes") << QString(254, u'a');
+    QTest::newRow("127 double-byte characters") << QString(127, u'學');
 }
 
 void TestIniFile::writtenValuesReadBack()
@@ -362,6 +365,15 @@ void TestIniFile::refusesValue_data()
                                             << "K"
                                             << "v"
                                             << "SCH]OOL";
+    // More than a reader keeps: it would come back cut short at the next start.
+    QTest::newRow("255 bytes") << "SCHOOL"
+                               << "DATABASENAME" << QString(255, u'a') << "DATABASENAME 的內容太長";
+    QTest::newRow("128 double-byte characters")
+        << "SCHOOL"
+        << "DATABASENAME" << QString(128, u'學') << "254 個位元組";
+    QTest::newRow("double-byte character across byte 254")
+        << "SCHOOL"
+        << "DATABASENAME" << QString(253, u'a') + QStringLiteral("學") << "DATABASENAME";
 }
 
 void TestIniFile::refusesValue()
