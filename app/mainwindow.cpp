@@ -316,6 +316,10 @@ void MainWindow::showAbout()
 
 void MainWindow::showSettingsDialog(bool connectionOnly)
 {
+    const auto connectionOf = [](const Settings &s) {
+        return QStringList{s.dataSourceName, s.databaseName, s.databaseUser, s.databasePassword};
+    };
+    const QStringList connectionBefore = connectionOf(*m_session);
     SettingsDialog dialog(*m_session, m_messages, this);
     connect(&dialog, &SettingsDialog::settingsSaved, this, &MainWindow::refreshExamMenuCaptions);
     if (connectionOnly)
@@ -323,6 +327,25 @@ void MainWindow::showSettingsDialog(bool connectionOnly)
     else
         dialog.assessmentCombo->setEnabled(true);
     m_dialogs.run(dialog);
+    // The next transfer must read the database the user just chose, not the one of the start.
+    // (At start-up the connecting loop itself tries the new settings.)
+    if (!connectionOnly && connectionOf(*m_session) != connectionBefore)
+        reconnectSchool();
+}
+
+void MainWindow::reconnectSchool()
+{
+    Session &s = *m_session;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    s.buildSchoolConnectionString();
+    s.loadSchoolNumber();
+    QApplication::restoreOverrideCursor();
+    if (s.schoolConnected)
+        return;
+    QString text = texts::SchoolReconnectFailed;
+    if (!s.lastSchoolError().isEmpty())
+        text += texts::SchoolConnectReason.arg(s.lastSchoolError());
+    m_messages.show(this, text, MbExclamation, windowTitle());
 }
 
 void MainWindow::runTransfer(const Transfer &transfer)

@@ -109,6 +109,7 @@ private:
     bool endProgram();
     void closeConnections();
     void showSettingsDialog(bool connectionOnly);
+    void reconnectSchool();
 
     MessageBoxes &m_messages;
     DialogRunner &m_dialogs;

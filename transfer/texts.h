@@ -9,7 +9,11 @@ inline const QString NoMarkingDatabase =
     QStringLiteral("請將小幫手程式放在電腦閱卷系統的資料夾下, 必須有 Access 資料庫檔 Exam.mdb!");
 inline const QString SchoolConnectFailed =
     QStringLiteral("無法與校務行政資料庫伺服器連結,選擇[是]重新設定參數;選擇[否]結束離開!");
-// Put under SchoolConnectFailed in the same box: %1 the driver's reason (never the password)
+// The connection settings were changed from the menu and the new connection failed.
+inline const QString SchoolReconnectFailed =
+    QStringLiteral("無法以新的參數與校務行政資料庫伺服器連結, 請重新設定參數!");
+// Put under SchoolConnectFailed or SchoolReconnectFailed in the same box: %1 the driver's reason
+// (never the password)
 inline const QString SchoolConnectReason = QStringLiteral("\r\n\r\n原因: %1");
 // %1 the file, %2 the driver's reason
 inline const QString MarkingOpenFailed = QStringLiteral("無法開啟閱卷資料庫 %1!\r\n%2");

@@ -2,6 +2,7 @@
 // file, the connection dialogue, opening the marking database, the login and the menus.
 #include "app/mainwindow.h"
 #include "db/session.h"
+#include "db/snapshot.h"
 #include "tests/app/guitestsupport.h"
 #include "tests/support/testsupport.h"
 #include "transfer/texts.h"
@@ -231,12 +232,12 @@ private slots:
     {
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("driverSays");
-        QTest::newRow("unknown data source") << QStringLiteral("dsn")
-                                             << QStringLiteral("Data source name not found");
-        QTest::newRow("wrong password") << QStringLiteral("password")
-                                        << QStringLiteral("password authentication failed");
-        QTest::newRow("no basbas table") << QStringLiteral("basbas")
-                                         << QStringLiteral("no such table: basbas");
+        QTest::newRow("unknown data source")
+            << QStringLiteral("dsn") << QStringLiteral("Data source name not found");
+        QTest::newRow("wrong password")
+            << QStringLiteral("password") << QStringLiteral("password authentication failed");
+        QTest::newRow("no basbas table")
+            << QStringLiteral("basbas") << QStringLiteral("no such table: basbas");
     }
 
     void answeringNoEnds()
@@ -335,6 +336,52 @@ private slots:
         QVERIFY(p.window->close());
         QVERIFY(!p.window->session().markingConnection().isValid());
         QVERIFY(!p.window->session().schoolConnection().isValid());
+    }
+
+    // Connection settings changed from the menu take effect at once: the next transfer reads the
+    // database just chosen. A change that cannot connect says so.
+    void connectionChangedFromTheMenu_data() { addSchoolKindRows(); }
+    void connectionChangedFromTheMenu()
+    {
+        QFETCH(QString, school);
+        auto first = this->school(school);
+        QString whyNot;
+        auto second = SchoolDb::create(schoolKindFromName(school), &whyNot);
+        if (!first || !second)
+            EXAM_SET_UP_FAILED(schoolKindFromName(school), whyNot);
+        QVERIFY(second->insert(QStringLiteral("basbas"),
+                               {QStringLiteral("schno"), QStringLiteral("schname")},
+                               {QStringLiteral("555555"), QStringLiteral("另一所高中")}));
+        MarkingFolder marking;
+        QVERIFY(writeSettings(marking.path(), withTestTerm(first->connectionSettings())));
+        Program p(marking.path());
+        p.dialogs.queue(logIn(QStringLiteral("admin"), QStringLiteral("SECRET")));
+        QVERIFY(p.window->startUp());
+        QCOMPARE(p.window->session().schoolNumber, QStringLiteral("193301"));
+
+        auto change = [&](const char *field, const QString &value) {
+            p.dialogs.queue([=](QDialog &dialog) {
+                control<QLineEdit>(&dialog, QString::fromLatin1(field))->setText(value);
+                click(dialog, "saveButton");
+            });
+            p.item(QStringLiteral("settingsAction"))->trigger();
+        };
+        change("databaseNameEdit", second->connectionSettings().databaseName);
+        QVERIFY2(p.messages.shown.isEmpty(), qPrintable(p.messages.texts().join(u'|')));
+        QVERIFY(p.window->session().schoolConnected);
+        QCOMPARE(p.window->session().schoolNumber, QStringLiteral("555555"));
+        const auto read = openSnapshot(p.window->session().schoolConnection(),
+                                       QStringLiteral("select schname from basbas"));
+        QVERIFY(read && read->size() == 1);
+        QCOMPARE(read->text(QStringLiteral("schname")), QStringLiteral("另一所高中"));
+
+        change("dataSourceEdit", NoSuchSource);
+        QCOMPARE(questionsOf(p.messages.texts()),
+                 QStringList{
+                     QStringLiteral("無法以新的參數與校務行政資料庫伺服器連結, 請重新設定參數!")});
+        QCOMPARE(p.messages.shown.last().flags, int(MbExclamation));
+        QVERIFY(!p.window->session().schoolConnected);
+        QCOMPARE(p.dialogs.leftOpen, 0);
     }
 
     void abandonedLoginEnds_data()
