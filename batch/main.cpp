@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cstdio>
 
@@ -15,6 +16,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("exam-assistant-batch"));
     exam::batch::endRunOnInterruption();
+    exam::batch::useUtf8Console();
+    const auto consoleCodePages = qScopeGuard([] { exam::batch::restoreConsoleCodePages(); });
 
     QFile input;
     QFile output;

@@ -10,4 +10,12 @@ void setEcho(int fd, bool on);
 // signal handler.
 void restoreTerminal();
 
+// The program writes and reads UTF-8. A Windows console shows and sends its own code page (950 on
+// a Traditional Chinese system), so while the program runs it is switched to UTF-8, and
+// restoreConsoleCodePages() switches it back. Nothing for redirected streams, nor on systems
+// whose terminals take UTF-8 already.
+void useUtf8Console();
+// Safe in a signal handler, and called again without harm.
+void restoreConsoleCodePages();
+
 } // namespace exam::batch

@@ -36,6 +36,10 @@ bool isTerminal(int fd)
     return isatty(fd) == 1;
 }
 
+void useUtf8Console() {}
+
+void restoreConsoleCodePages() {}
+
 void setEcho(int fd, bool on)
 {
     termios settings{};

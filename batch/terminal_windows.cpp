@@ -12,6 +12,9 @@ namespace {
 // meanwhile. Console events are handled in a thread of their own, where SetConsoleMode is allowed.
 HANDLE savedConsole = INVALID_HANDLE_VALUE;
 DWORD savedMode = 0;
+// The console's code pages before the program switched them to UTF-8; 0 when not switched.
+UINT savedOutputCodePage = 0;
+UINT savedInputCodePage = 0;
 
 BOOL WINAPI restoreOnEvent(DWORD)
 {
@@ -38,6 +41,30 @@ void restoreTerminal()
 bool isTerminal(int fd)
 {
     return _isatty(fd) != 0;
+}
+
+void useUtf8Console()
+{
+    if (consoleOf(1) != INVALID_HANDLE_VALUE || consoleOf(2) != INVALID_HANDLE_VALUE) {
+        const UINT current = GetConsoleOutputCP();
+        if (current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+            savedOutputCodePage = current;
+    }
+    if (consoleOf(0) != INVALID_HANDLE_VALUE) {
+        const UINT current = GetConsoleCP();
+        if (current != CP_UTF8 && SetConsoleCP(CP_UTF8))
+            savedInputCodePage = current;
+    }
+}
+
+void restoreConsoleCodePages()
+{
+    if (savedOutputCodePage != 0)
+        SetConsoleOutputCP(savedOutputCodePage);
+    if (savedInputCodePage != 0)
+        SetConsoleCP(savedInputCodePage);
+    savedOutputCodePage = 0;
+    savedInputCodePage = 0;
 }
 
 void setEcho(int fd, bool on)
