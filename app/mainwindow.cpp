@@ -327,9 +327,11 @@ void MainWindow::showSettingsDialog(bool connectionOnly)
     else
         dialog.assessmentCombo->setEnabled(true);
     m_dialogs.run(dialog);
-    // The next transfer must read the database the user just chose, not the one of the start.
-    // (At start-up the connecting loop itself tries the new settings.)
-    if (!connectionOnly && connectionOf(*m_session) != connectionBefore)
+    // The next transfer must read the database the user just chose, not the one of the start;
+    // a save of unchanged settings tries again a connection that failed. (At start-up the
+    // connecting loop itself tries the new settings.)
+    if (!connectionOnly &&
+        (connectionOf(*m_session) != connectionBefore || !m_session->schoolConnected))
         reconnectSchool();
 }
 
@@ -337,8 +339,7 @@ void MainWindow::reconnectSchool()
 {
     Session &s = *m_session;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    s.buildSchoolConnectionString();
-    s.loadSchoolNumber();
+    s.reconnectSchool();
     QApplication::restoreOverrideCursor();
     if (s.schoolConnected)
         return;

@@ -54,7 +54,8 @@ std::optional<QString> readPassword(const BatchOptions &options,
         return std::nullopt;
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    return QString::fromUtf8(line);
+    return prompt && environment.decodeTypedLine ? environment.decodeTypedLine(line)
+                                                 : QString::fromUtf8(line);
 }
 
 QString loginMessage(LoginResult result)

@@ -25,6 +25,8 @@ struct BatchEnvironment
     bool inputIsTerminal = false;            // prompt for the password, without echo
     // Turns the echo of the terminal on standard input off (false) and on again (true).
     std::function<void(bool)> setInputEcho;
+    // The text of a line typed at the terminal on standard input; UTF-8 when not given.
+    std::function<QString(const QByteArray &)> decodeTypedLine;
 };
 
 // Runs one command line (without the program name). `input` gives the password with

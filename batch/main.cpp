@@ -33,6 +33,9 @@ int main(int argc, char *argv[])
     environment.errorsIsTerminal = exam::batch::isTerminal(2);
     environment.inputIsTerminal = exam::batch::isTerminal(0);
     environment.setInputEcho = [](bool on) { exam::batch::setEcho(0, on); };
+    environment.decodeTypedLine = [](const QByteArray &line) {
+        return exam::batch::decodeTypedLine(0, line);
+    };
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -40,6 +40,11 @@ void useUtf8Console() {}
 
 void restoreConsoleCodePages() {}
 
+QString decodeTypedLine(int, const QByteArray &line)
+{
+    return QString::fromUtf8(line);
+}
+
 void setEcho(int fd, bool on)
 {
     termios settings{};

@@ -12,9 +12,8 @@ namespace {
 // meanwhile. Console events are handled in a thread of their own, where SetConsoleMode is allowed.
 HANDLE savedConsole = INVALID_HANDLE_VALUE;
 DWORD savedMode = 0;
-// The console's code pages before the program switched them to UTF-8; 0 when not switched.
+// The console's output code page before the program switched it to UTF-8; 0 when not switched.
 UINT savedOutputCodePage = 0;
-UINT savedInputCodePage = 0;
 
 BOOL WINAPI restoreOnEvent(DWORD)
 {
@@ -45,26 +44,33 @@ bool isTerminal(int fd)
 
 void useUtf8Console()
 {
-    if (consoleOf(1) != INVALID_HANDLE_VALUE || consoleOf(2) != INVALID_HANDLE_VALUE) {
-        const UINT current = GetConsoleOutputCP();
-        if (current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
-            savedOutputCodePage = current;
-    }
-    if (consoleOf(0) != INVALID_HANDLE_VALUE) {
-        const UINT current = GetConsoleCP();
-        if (current != CP_UTF8 && SetConsoleCP(CP_UTF8))
-            savedInputCodePage = current;
-    }
+    if (consoleOf(1) == INVALID_HANDLE_VALUE && consoleOf(2) == INVALID_HANDLE_VALUE)
+        return;
+    const UINT current = GetConsoleOutputCP();
+    if (current != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        savedOutputCodePage = current;
 }
 
 void restoreConsoleCodePages()
 {
     if (savedOutputCodePage != 0)
         SetConsoleOutputCP(savedOutputCodePage);
-    if (savedInputCodePage != 0)
-        SetConsoleCP(savedInputCodePage);
     savedOutputCodePage = 0;
-    savedInputCodePage = 0;
+}
+
+QString decodeTypedLine(int fd, const QByteArray &line)
+{
+    if (consoleOf(fd) == INVALID_HANDLE_VALUE || line.isEmpty())
+        return QString::fromUtf8(line);
+    const UINT codePage = GetConsoleCP();
+    const int size =
+        MultiByteToWideChar(codePage, 0, line.constData(), int(line.size()), nullptr, 0);
+    if (size <= 0)
+        return QString::fromUtf8(line);
+    QString text(size, Qt::Uninitialized);
+    MultiByteToWideChar(codePage, 0, line.constData(), int(line.size()),
+                        reinterpret_cast<wchar_t *>(text.data()), size);
+    return text;
 }
 
 void setEcho(int fd, bool on)

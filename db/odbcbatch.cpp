@@ -88,7 +88,9 @@ bool OdbcBatch::Private::bind(qsizetype count)
             column.textBuffer.assign(size_t(count * column.slotUnits), u'\0');
             for (qsizetype row = 0; row < count; ++row) {
                 const QString &text = column.texts[size_t(row)];
-                std::copy(text.utf16(), text.utf16() + text.size(),
+                // constData(): utf16() would copy a text that does not own its buffer.
+                const auto *units = reinterpret_cast<const char16_t *>(text.constData());
+                std::copy(units, units + text.size(),
                           column.textBuffer.begin() + row * column.slotUnits);
                 if (column.indicators[size_t(row)] != SQL_NULL_DATA)
                     column.indicators[size_t(row)] = SQLLEN(text.size() * 2);

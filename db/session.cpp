@@ -155,6 +155,16 @@ bool Session::openMarkingConnection(QString *error)
     return fail(QString());
 }
 
+void Session::reconnectSchool()
+{
+    buildSchoolConnectionString();
+    // The number of the database before must not outlive its connection.
+    schoolNumber.clear();
+    loadSchoolNumber();
+    // A failure is tried again at the next call that needs the connection.
+    m_schoolLost = !schoolConnected;
+}
+
 QSqlDatabase Session::schoolConnection()
 {
     // A connection whose call was cut off at the time limit is never used again. Queries of the

@@ -36,6 +36,10 @@ public:
     // the password.
     void loadSchoolNumber();
     QString lastSchoolError() const { return m_schoolError; }
+    // Connects again after the connection settings changed: builds the connection string, drops
+    // the old connection and its school number, and loads the number from the new one. A failure
+    // is tried again by the next schoolConnection().
+    void reconnectSchool();
 
     // Opens exam.mdb in appPath by its content. False with a reason (driver's text included).
     bool openMarkingConnection(QString *error = nullptr);

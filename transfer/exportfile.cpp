@@ -224,12 +224,13 @@ PivotResult pivotScores(QSqlDatabase exam, const QVector<ReadyRow> &source, cons
         }
         const QString &examno = ready.examno;
         const int column = columns.ofRow.at(row);
-        // A new code opens the next column: the columns are the runs of one subject.
-        if (places.seenBefore(ready.student, column))
-            ++result.replaced;
-        if (!pivot.put(examno, ready.student, column, score))
+        if (!pivot.put(examno, ready.student, column, score)) {
             result.refused.add(examno + QLatin1Char(' ') + columns.subjects.at(column - 1),
                                pivot.lastError());
+        } else if (places.seenBefore(ready.student, column)) {
+            // A new code opens the next column: the columns are the runs of one subject.
+            ++result.replaced;
+        }
         run.step();
     }
     return result;

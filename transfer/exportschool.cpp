@@ -123,7 +123,7 @@ public:
     // record.
     bool dependsOnQueued(LooseKey loose) const
     {
-        if (!m_prepared || (m_queued.isEmpty() && !m_queuedUnlike))
+        if (m_queued.isEmpty() && !m_queuedUnlike)
             return false;
         if (!m_noneBefore || m_askAlways || m_queuedUnlike)
             return true;

@@ -381,6 +381,16 @@ private slots:
                      QStringLiteral("無法以新的參數與校務行政資料庫伺服器連結, 請重新設定參數!")});
         QCOMPARE(p.messages.shown.last().flags, int(MbExclamation));
         QVERIFY(!p.window->session().schoolConnected);
+        // Not the number of the database before.
+        QVERIFY(p.window->session().schoolNumber.isEmpty());
+        // A save without a change tries again; the right data source connects.
+        p.dialogs.queue([](QDialog &dialog) { click(dialog, "saveButton"); });
+        p.item(QStringLiteral("settingsAction"))->trigger();
+        QCOMPARE(p.messages.shown.size(), 2);
+        change("dataSourceEdit", second->connectionSettings().dataSourceName);
+        QCOMPARE(p.messages.shown.size(), 2);
+        QVERIFY(p.window->session().schoolConnected);
+        QCOMPARE(p.window->session().schoolNumber, QStringLiteral("555555"));
         QCOMPARE(p.dialogs.leftOpen, 0);
     }
 
