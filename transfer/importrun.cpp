@@ -9,6 +9,7 @@
 #include "transfer/transferrun.h"
 #include "transfer/transferui.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace exam {
@@ -170,6 +171,16 @@ void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
             return;
         }
         sources.append(std::move(*source));
+    }
+    // A source without a single row (a mistyped school year, the wrong catalog) is no reason to
+    // empty the table: the rows already there stay, as the roster's do, and the message says
+    // that there was nothing to import.
+    const bool nothingToImport = std::all_of(sources.cbegin(), sources.cend(),
+                                             [](const Snapshot &s) { return s.size() < 1; });
+    if (nothingToImport) {
+        for (const ImportPass &pass : plan.passes)
+            run.message(pass.texts.empty, MbInformation);
+        return;
     }
 
     // One transaction for the run: the old rows go and the new ones come together, or nothing

@@ -156,7 +156,8 @@ void TestImportRun::emptySource()
     importClasses(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), QStringList{msg(MbInformation, texts::Classes.empty)});
-    QVERIFY(f->markingRows(AllClasses).isEmpty());
+    // Nothing to import is no reason to empty the table (a mistyped school year would).
+    QCOMPARE(f->markingRows(AllClasses), QStringList{QStringLiteral("101|舊班|00|1")});
     QVERIFY(f->ui.windowEnabled);
     QVERIFY(!f->ui.progressVisible);
 }
@@ -232,12 +233,11 @@ void TestImportRun::deleteFails_data()
     QTest::addColumn<QString>("school");
     QTest::addColumn<QStringList>("classes");
     for (const QString &kind : schoolKinds()) {
-        // Old and new rows under the same code, under different codes, and no new rows at all:
-        // they never mix, whatever the source holds.
+        // Old and new rows under the same code and under different codes: they never mix.
+        // (A source without rows writes nothing at all: see emptySource.)
         newKindRow(kind, "same code") << QStringList{QStringLiteral("101"), QStringLiteral("新班")};
         newKindRow(kind, "other code")
             << QStringList{QStringLiteral("102"), QStringLiteral("新班")};
-        newKindRow(kind, "empty source") << QStringList{};
     }
 }
 

@@ -145,7 +145,7 @@ void TestMasterImports::departments_data()
         newKindRow(kind, "nothing") << QStringList{} << QStringList{s("00"), s("不讀")} << QString()
                                     << QStringList{msg(MbInformation, texts::ClassGroups.empty),
                                                    msg(MbInformation, texts::Departments.empty)}
-                                    << QStringList{};
+                                    << QStringList{s("99|舊資料")};
         newKindRow(kind, "codes collide")
             << QStringList{s("1"), s("第一類組")} << QStringList{s("01"), s("普通科")} << QString()
             << QStringList{msg(MbOk, texts::ClassGroups.completion),
@@ -318,7 +318,9 @@ void TestMasterImports::studentDuplicates()
     importStudents(*f->session, f->ui);
 
     QCOMPARE(messageList(f->ui), messages);
-    QCOMPARE(f->markingRows(QStringLiteral("select sid from name")).size(), students.size() / 4);
+    // With no student at all, the old one stays.
+    const qsizetype expected = students.isEmpty() ? 1 : students.size() / 4;
+    QCOMPARE(f->markingRows(QStringLiteral("select sid from name")).size(), expected);
 }
 
 void TestMasterImports::subjects_data()
@@ -345,7 +347,7 @@ void TestMasterImports::subjects_data()
             << QStringList{s("000001|自訂一"), s("104040|數學")};
         newKindRow(kind, "no subjects")
             << QStringList{} << QStringList{msg(MbInformation, texts::Subjects.empty)}
-            << QStringList{s("000001|自訂一")};
+            << QStringList{s("000001|自訂一"), s("001000|舊的"), s("100001|舊的")};
     }
 }
 
@@ -429,7 +431,8 @@ void TestMasterImports::teacherCases_data()
             << QStringList{msg(MbOk, texts::Teachers.completion)} << QStringList{s("ZZZZ|未設定")};
         newKindRow(kind, "no accounts")
             << QStringList{} << QStringList{}
-            << QStringList{msg(MbInformation, texts::Teachers.empty)} << QStringList{};
+            << QStringList{msg(MbInformation, texts::Teachers.empty)}
+            << QStringList{s("old|舊老師")};
     }
 }
 
