@@ -15,7 +15,7 @@
 namespace exam::gui {
 
 LoginDialog::LoginDialog(Session *session, MessageBoxes &messages, QWidget *parent)
-    : QDialog(parent), m_messages(messages)
+    : QDialog(parent), m_session(session), m_messages(messages)
 {
     setObjectName(QStringLiteral("loginDialog"));
     setWindowTitle(texts::LoginTitle);
@@ -63,21 +63,26 @@ LoginDialog::LoginDialog(Session *session, MessageBoxes &messages, QWidget *pare
     connect(cancelButton, &QPushButton::clicked, this, &LoginDialog::cancel);
 
     pressFocusedButtonOnEnter(this);
-    if (session)
-        m_accounts = openAccounts(*session);
+    m_accounts = session ? openAccounts(*session, &m_accountsError) : Snapshot();
 }
 
 void LoginDialog::tryLogin()
 {
+    // A table that could not be read (a lost connection, a missing right) may be readable now.
+    if (!m_accounts && m_session)
+        m_accounts = openAccounts(*m_session, &m_accountsError);
     switch (checkLogin(m_accounts, userNameEdit->text(), passwordEdit->text())) {
+    case LoginResult::AccountsUnreadable:
+        refuse(texts::LoginAccountsUnreadable.arg(m_accountsError), userNameEdit, MbCritical);
+        return;
     case LoginResult::NoAccounts:
-        refuse(texts::LoginNoAccounts, userNameEdit);
+        refuse(texts::LoginNoAccounts, userNameEdit, MbOk);
         return;
     case LoginResult::NoSuchUser:
-        refuse(texts::LoginNoSuchUser, userNameEdit);
+        refuse(texts::LoginNoSuchUser, userNameEdit, MbOk);
         return;
     case LoginResult::WrongPassword:
-        refuse(texts::LoginWrongPassword, passwordEdit);
+        refuse(texts::LoginWrongPassword, passwordEdit, MbOk);
         return;
     case LoginResult::Succeeded:
         m_succeeded = true;
@@ -92,9 +97,9 @@ void LoginDialog::cancel()
     reject();
 }
 
-void LoginDialog::refuse(const QString &text, QLineEdit *field)
+void LoginDialog::refuse(const QString &text, QLineEdit *field, int flags)
 {
-    m_messages.show(this, text, MbOk, texts::LoginTitle);
+    m_messages.show(this, text, flags, texts::LoginTitle);
     field->setFocus();
     field->selectAll();
 }

@@ -38,11 +38,14 @@ public:
 private:
     void tryLogin();
     void cancel();
-    void refuse(const QString &text, QLineEdit *field);
+    void refuse(const QString &text, QLineEdit *field, int flags);
 
+    Session *m_session = nullptr;
     MessageBoxes &m_messages;
-    // The accounts, read once when the dialog opens and kept while it is open.
+    // The accounts, read when the dialog opens and kept while it is open; read again at the next
+    // attempt when they could not be read.
     std::optional<Snapshot> m_accounts;
+    QString m_accountsError;
     bool m_succeeded = false;
 };
 

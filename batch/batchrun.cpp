@@ -58,9 +58,11 @@ std::optional<QString> readPassword(const BatchOptions &options,
                                                  : QString::fromUtf8(line);
 }
 
-QString loginMessage(LoginResult result)
+QString loginMessage(LoginResult result, const QString &readError)
 {
     switch (result) {
+    case LoginResult::AccountsUnreadable:
+        return exam::texts::LoginAccountsUnreadable.arg(readError);
     case LoginResult::NoAccounts:
         return exam::texts::LoginNoAccounts;
     case LoginResult::NoSuchUser:
@@ -147,8 +149,9 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
 
     const std::optional<QString> password = readPassword(options, environment, input, errors);
     LoginResult login;
+    QString accountsError;
     {
-        std::optional<Snapshot> accounts = openAccounts(session);
+        std::optional<Snapshot> accounts = openAccounts(session, &accountsError);
         login = checkLogin(accounts, options.user, password.value_or(QString()));
     }
     if (login == LoginResult::WrongPassword && !password) {
@@ -158,7 +161,8 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
         return ExitStartup;
     }
     if (login != LoginResult::Succeeded) {
-        ui.message(loginMessage(login), MbOk);
+        ui.message(loginMessage(login, accountsError),
+                   login == LoginResult::AccountsUnreadable ? MbCritical : MbOk);
         return ExitStartup;
     }
 

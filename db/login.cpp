@@ -5,17 +5,19 @@
 
 namespace exam {
 
-std::optional<Snapshot> openAccounts(Session &session)
+std::optional<Snapshot> openAccounts(Session &session, QString *error)
 {
-    return openSnapshot(
-        session.schoolConnection(),
-        QStringLiteral("SELECT saccount as account, spasswd as passwd From basnet"));
+    return openSnapshot(session.schoolConnection(),
+                        QStringLiteral("SELECT saccount as account, spasswd as passwd From basnet"),
+                        {}, error);
 }
 
 LoginResult checkLogin(std::optional<Snapshot> &accounts, const QString &userName,
                        const QString &password)
 {
-    if (!accounts || accounts->size() < 1)
+    if (!accounts)
+        return LoginResult::AccountsUnreadable;
+    if (accounts->size() < 1)
         return LoginResult::NoAccounts;
     const QString user = trimmedBlanks(userName);
     // A quote would have broken the account search; such a name is never an account.

@@ -42,6 +42,9 @@ inline const QString LoginTitle = QStringLiteral("登入");
 inline const QString LoginNoAccounts = QStringLiteral("無符合之使用者，請重新輸入!");
 inline const QString LoginNoSuchUser = QStringLiteral("無此使用者帳號，請重新輸入!");
 inline const QString LoginWrongPassword = QStringLiteral("使用者密碼錯誤，請重新輸入!");
+// %1: the driver's reason. The table is read again at the next attempt.
+inline const QString LoginAccountsUnreadable =
+    QStringLiteral("無法讀取校務行政資料庫的使用者帳號資料 (basnet), 請檢查資料庫連結後重新登入!\r\n%1");
 
 // --- About box --------------------------------------------------------------------------------
 inline const QString NoSystemInformation = QStringLiteral("目前無法提供系統資訊");

@@ -178,6 +178,49 @@ private slots:
         QVERIFY(login.succeeded());
     }
 
+    // An account table that cannot be read is not an empty one: the box says so, with the
+    // driver's reason, and the next attempt reads the table again.
+    void unreadableAccounts_data()
+    {
+        QTest::addColumn<QString>("school");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("postgres") << QStringLiteral("postgres");
+    }
+
+    void unreadableAccounts()
+    {
+        QFETCH(QString, school);
+        Fixture f;
+        QString whyNot;
+        if (!prepare(f, school, {}, &whyNot))
+            EXAM_SET_UP_FAILED(schoolKindFromName(school), whyNot);
+        QVERIFY(f.school->exec(QStringLiteral("DROP TABLE basnet")));
+        ScriptedMessageBoxes messages;
+        LoginDialog login(f.session.get(), messages);
+        showAndActivate(login);
+        login.userNameEdit->setText(QStringLiteral("admin"));
+        login.passwordEdit->setText(QStringLiteral("secret"));
+        login.okButton->click();
+
+        QCOMPARE(messages.shown.size(), 1);
+        const QString unreadable = texts::LoginAccountsUnreadable.arg(QString());
+        QVERIFY2(messages.shown[0].text.startsWith(unreadable), qPrintable(messages.shown[0].text));
+        QVERIFY(messages.shown[0].text.size() > unreadable.size()); // the driver's reason
+        QCOMPARE(messages.shown[0].flags, int(MbCritical));
+        QCOMPARE(messages.shown[0].title, QStringLiteral("登入"));
+        QCOMPARE(QApplication::focusWidget(), login.userNameEdit);
+        QVERIFY(!login.succeeded());
+
+        QVERIFY(f.school->exec(
+            QStringLiteral("CREATE TABLE basnet (saccount VARCHAR(20), spasswd VARCHAR(20))")));
+        QVERIFY(f.school->insert(QStringLiteral("basnet"),
+                                 {QStringLiteral("saccount"), QStringLiteral("spasswd")},
+                                 {QStringLiteral("admin"), QStringLiteral("SECRET")}));
+        login.okButton->click();
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY(login.succeeded());
+    }
+
     void leavingWithoutLogin_data()
     {
         QTest::addColumn<QString>("way");

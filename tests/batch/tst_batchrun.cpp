@@ -3,6 +3,7 @@
 #include "buildversion.h"
 #include "settings/settings.h"
 #include "tests/support/testsupport.h"
+#include "transfer/texts.h"
 #include "tools/devdata/generator.h"
 #include "tools/devdata/markscores.h"
 
@@ -246,7 +247,7 @@ private slots:
     void unreadableMarkingDatabase();
     void login_data();
     void login();
-    void loginWithoutAccounts_data() { addSchoolKindRows(); }
+    void loginWithoutAccounts_data();
     void loginWithoutAccounts();
     void importOutcomes_data();
     void importOutcomes();
@@ -532,15 +533,43 @@ void TestBatchRun::login()
              (QVector<QStringList>{{expectedClass}}));
 }
 
+void TestBatchRun::loginWithoutAccounts_data()
+{
+    QTest::addColumn<QString>("school");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<bool>("withReason"); // the driver's reason follows `out`
+    const QByteArray unreadable =
+        QString(QStringLiteral("[16] ") + exam::texts::LoginAccountsUnreadable.arg(QString()))
+            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .toUtf8();
+    for (SchoolKind k : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+        const QString kind = schoolKindName(k);
+        QTest::addRow("%s/empty table", qPrintable(kind))
+            << kind << QStringLiteral("delete from basnet") << NoAccounts << false;
+        // Not the empty table's message: the reason comes with it.
+        QTest::addRow("%s/table unreadable", qPrintable(kind))
+            << kind << QStringLiteral("drop table basnet") << unreadable << true;
+    }
+}
+
 void TestBatchRun::loginWithoutAccounts()
 {
     QFETCH(QString, school);
+    QFETCH(QString, sql);
+    QFETCH(QByteArray, out);
+    QFETCH(bool, withReason);
     MAKE_TERM(school);
-    QVERIFY(term->school->exec(QStringLiteral("delete from basnet")));
+    QVERIFY(term->school->exec(sql));
     const BatchResult run = runProgram(term->args({QStringLiteral("import-classes")}), QByteArray(),
                                        QStringLiteral("1234"));
     QCOMPARE(run.status, 3);
-    QCOMPARE(run.out, NoAccounts);
+    if (withReason) {
+        QVERIFY2(run.out.startsWith(out), run.out.constData());
+        QVERIFY(run.out.size() > out.size() + 2);
+    } else {
+        QCOMPARE(run.out, out);
+    }
 }
 
 void TestBatchRun::importOutcomes_data()

@@ -441,7 +441,8 @@ void TestSession::login()
 void TestSession::loginWithoutAccounts()
 {
     std::optional<Snapshot> none;
-    QCOMPARE(checkLogin(none, QStringLiteral("admin"), QString()), LoginResult::NoAccounts);
+    QCOMPARE(checkLogin(none, QStringLiteral("admin"), QString()),
+             LoginResult::AccountsUnreadable);
     std::optional<Snapshot> empty =
         Snapshot({QStringLiteral("account"), QStringLiteral("passwd")}, {});
     QCOMPARE(checkLogin(empty, QStringLiteral("admin"), QString()), LoginResult::NoAccounts);
