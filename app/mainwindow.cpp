@@ -186,8 +186,14 @@ bool MainWindow::startUp()
 
     s.schoolYear = QStringLiteral("94");
     s.semester = QStringLiteral("1");
-    // A first-run write that fails leaves the first-run values in force for this run.
+    // A first-run write that fails leaves the first-run values in force for this run; the user
+    // is told, as a later save from the settings dialog would fail the same way.
     const SettingsLoadResult loaded = loadSettingsFile(s.settingsFile(), s);
+    if (!loaded.ok)
+        m_messages.show(this,
+                        texts::SettingsNotCreated.arg(QDir::toNativeSeparators(s.settingsFile()),
+                                                      loaded.error),
+                        MbInformation, windowTitle());
     if (!loaded.notice.isEmpty())
         m_messages.show(this, loaded.notice, MbInformation, windowTitle());
     QApplication::processEvents();

@@ -34,6 +34,8 @@ inline const QString SettingsBadName = QStringLiteral("設定檔的區段或項�
 inline const QString SettingsTooLarge =
     QStringLiteral("設定檔 %1 超過 1 MiB, 只讀取了前 1 MiB 的內容, 其餘設定使用預設值!");
 inline const QString SettingsNotRead = QStringLiteral("無法讀取設定檔 %1 (%2), 本次使用預設值!");
+// A first start whose settings file could not be written (a folder that refuses new files).
+inline const QString SettingsNotCreated = QStringLiteral("無法建立設定檔 %1 (%2), 本次使用預設值!");
 inline const QString NotARegularFile = QStringLiteral("不是一般檔案");
 inline const QString FileTooLarge = QStringLiteral("檔案超過 1 MiB");
 

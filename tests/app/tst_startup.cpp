@@ -4,6 +4,7 @@
 #include "db/session.h"
 #include "db/snapshot.h"
 #include "tests/app/guitestsupport.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testsupport.h"
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
@@ -226,6 +227,34 @@ private slots:
                      .arg(QDir::toNativeSeparators(iniFile)));
         QCOMPARE(p.messages.shown.first().flags, 64);
         QVERIFY(QFileInfo(iniFile).isDir());
+    }
+
+    // A first start in a folder that refuses new files says so, then goes on with the first-run
+    // values.
+    void unwritableFirstRunSettingsAreNamed()
+    {
+        MarkingFolder marking;
+        const QString iniFile = QDir(marking.path()).filePath(QStringLiteral("ASSISTANT.INI"));
+        const ReadOnlyFolder readOnly(marking.path());
+        if (!readOnly.isReadOnly())
+            QSKIP(ReadOnlyFolder::Skip);
+        Program p(marking.path());
+        p.messages.answers = {IdOk, IdNo};
+        QVERIFY(!p.window->startUp());
+        QCOMPARE(p.messages.shown.size(), 2);
+        // The file named, with the system's reason inside the brackets.
+        const QStringList around =
+            texts::SettingsNotCreated
+                .arg(QDir::toNativeSeparators(iniFile), QStringLiteral("無法寫入設定檔: |"))
+                .split(QLatin1Char('|'));
+        const QString &shown = p.messages.shown[0].text;
+        QVERIFY2(shown.startsWith(around[0]) && shown.endsWith(around[1]) &&
+                     shown.size() > around[0].size() + around[1].size(),
+                 qPrintable(shown));
+        QCOMPARE(p.messages.shown[0].flags, 64);
+        // The first-run values are in force: the connection to their data source is asked about.
+        QCOMPARE(questionsOf({p.messages.shown[1].text}), QStringList{texts::SchoolConnectFailed});
+        QVERIFY(!QFile::exists(iniFile));
     }
 
     void answeringNoEnds_data()

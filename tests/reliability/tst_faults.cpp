@@ -567,13 +567,9 @@ private slots:
         const QByteArray old("[SCHOOL]\r\nSYEAR=94\r\nPASSWD=ad_\r\n");
         if (existing)
             QVERIFY(writeFileBytes(file, old));
-        if (!run(QStringLiteral("chattr"), {QStringLiteral("+i"), dir.path()}))
-            QSKIP("this file system cannot make a folder read-only for root (chattr +i)");
-        struct Writable
-        {
-            QString path;
-            ~Writable() { run(QStringLiteral("chattr"), {QStringLiteral("-i"), path}); }
-        } writable{dir.path()};
+        const ReadOnlyFolder readOnly(dir.path());
+        if (!readOnly.isReadOnly())
+            QSKIP(ReadOnlyFolder::Skip);
 
         Settings settings;
         if (existing) {

@@ -3,6 +3,7 @@
 // link the test support library) share it too.
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 
 namespace exam::test {
@@ -20,5 +21,37 @@ inline bool writeFileBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// A folder that refuses new files even to root (chattr +i) while this object lives. isReadOnly()
+// is false where the file system cannot do that; the caller then skips with ReadOnlyFolder::Skip.
+class ReadOnlyFolder
+{
+public:
+    static constexpr const char *Skip =
+        "this file system cannot make a folder read-only for root (chattr +i)";
+
+    explicit ReadOnlyFolder(const QString &path) : m_path(path), m_readOnly(chattr("+i")) {}
+    ~ReadOnlyFolder()
+    {
+        if (m_readOnly)
+            chattr("-i");
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+    bool isReadOnly() const { return m_readOnly; }
+
+private:
+    bool chattr(const char *flag) const
+    {
+        QProcess p;
+        p.start(QStringLiteral("chattr"), {QString::fromLatin1(flag), m_path});
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+
+    QString m_path;
+    bool m_readOnly;
+};
 
 } // namespace exam::test
