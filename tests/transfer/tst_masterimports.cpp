@@ -1,6 +1,8 @@
 // Each master-data import on a small school database: the rows it writes and the messages it shows.
 #include "settings/scramble.h"
+#include "tests/support/wine.h"
 #include "tests/transfer/importfixture.h"
+#include "tools/devdata/generator.h"
 #include "transfer/texts.h"
 #include "transfer/transfers.h"
 
@@ -46,7 +48,11 @@ bool addStudent(ImportFixture &f, const QVariantList &values, const QString &sta
         values + QVariantList{schoolNo, status});
 }
 
+using Import = void (*)(Session &, TransferUi &);
+
 } // namespace
+
+Q_DECLARE_METATYPE(Import)
 
 class TestMasterImports : public QObject
 {
@@ -69,6 +75,8 @@ private slots:
     void teacherCases();
     void courses_data();
     void courses();
+    void afterAFailedReconnect_data();
+    void afterAFailedReconnect();
 };
 
 void TestMasterImports::classes_data()
@@ -516,6 +524,52 @@ void TestMasterImports::courses()
         QCOMPARE(written, rows);
     else
         QCOMPARE(written.size(), 7);
+}
+
+void TestMasterImports::afterAFailedReconnect_data()
+{
+    QTest::addColumn<Import>("import");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("completion");
+    QTest::newRow("classes") << Import(importClasses) << s("class") << texts::Classes.completion;
+    QTest::newRow("students") << Import(importStudents) << s("name")
+                              << texts::Students.completion;
+    QTest::newRow("subjects") << Import(importSubjects) << s("subject")
+                              << texts::Subjects.completion;
+    QTest::newRow("teachers") << Import(importTeachers) << s("teacher")
+                              << texts::Teachers.completion;
+    QTest::newRow("courses") << Import(importCourses) << s("course") << texts::Courses.completion;
+}
+
+// The settings dialog switched to a database that did not answer; by the next import it does.
+// The import reads the school number of that database, not the empty one of the failed attempt.
+void TestMasterImports::afterAFailedReconnect()
+{
+    QFETCH(Import, import);
+    QFETCH(QString, table);
+    QFETCH(QString, completion);
+    QString whyNot;
+    const auto school = SchoolDb::create(SchoolKind::Sqlite, &whyNot);
+    if (!school)
+        EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
+    QVERIFY2(devdata::generateSchool(school->db(), devdata::SchoolSize{1, 1, 3, 2},
+                                     devdata::DemoTerm(), 1, &whyNot),
+             qPrintable(whyNot));
+    MarkingFolder marking;
+    const auto session = openSession(*school, marking);
+    QVERIFY(session);
+
+    QTemporaryDir later;
+    const QString laterFile = later.filePath(s("school.db"));
+    session->databaseName = driverPath(laterFile);
+    session->reconnectSchool();
+    QVERIFY(!session->schoolConnected);
+    QVERIFY(school->exec(s("VACUUM INTO ?"), {laterFile}));
+
+    RecordingUi ui;
+    import(*session, ui);
+    QCOMPARE(ui.texts(), QStringList{completion});
+    QVERIFY(!marking.rows(s("select * from ") + table).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMasterImports)
