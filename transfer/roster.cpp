@@ -264,16 +264,32 @@ public:
     // final removal would take with it. Nothing when they cannot be counted.
     std::optional<int> staleRowsWithMarks(const Assessment &assessment) const
     {
-        const auto count = openSnapshot(
-            m_exam, QStringLiteral("select count(*) from ") + assessment.rosterTable +
-                        QStringLiteral(" where examsnot='1' and (score<>0 or score1<>0 or "
-                                       "score2<>0 or spec<>0 or abs<>0 or upload<>0)"));
-        if (!count || count->size() != 1)
-            return std::nullopt;
-        return count->value(0, 0).toInt();
+        return count(QStringLiteral("select count(*) from ") + assessment.rosterTable +
+                     QStringLiteral(" where examsnot='1' and (score<>0 or score1<>0 or "
+                                    "score2<>0 or spec<>0 or abs<>0 or upload<>0)"));
+    }
+
+    // Of those, the rows whose score or absent mark has not reached the school database: ready
+    // for the export, or marked and not exported yet. Their removal loses what the marking
+    // program holds alone.
+    std::optional<int> staleRowsNotExported(const Assessment &assessment) const
+    {
+        return count(QStringLiteral("select count(*) from ") + assessment.rosterTable +
+                     QStringLiteral(" where examsnot='1' and (upload=1 or ((upload is null or "
+                                    "upload<>2) and (score<>0 or score1<>0 or score2<>0 or "
+                                    "spec<>0 or abs<>0)))"));
     }
 
 private:
+    // The single number that `sql` selects; nothing when it cannot be read.
+    std::optional<int> count(const QString &sql) const
+    {
+        const auto result = openSnapshot(m_exam, sql);
+        if (!result || result->size() != 1)
+            return std::nullopt;
+        return result->value(0, 0).toInt();
+    }
+
     // Whether a student of one grade, by student and exam number, is also one of the other's: a
     // subject of both is then written once for them. Grades apart, as nearly always, need no set
     // of the students written for each subject. Both grades have been read.
@@ -582,52 +598,52 @@ QString sourceSql(const Assessment &assessment)
            assessment.flagColumn + QStringLiteral("='1' ORDER BY nieset.year,nieset.subno");
 }
 
-} // namespace
-
-void importRosterFromSettings(Session &session, TransferUi &ui)
+// How one attempt of a roster run ended: with its last message shown, or stopped before an
+// update would remove rows not exported yet (`notExported` of them), nothing written.
+struct RosterAttempt
 {
-    const auto assessment = requireAssessment(session, ui);
-    if (!assessment)
-        return;
-    const int answer = ui.message(texts::RosterQuestion, MbYesNoCancel);
-    if (answer != IdYes && answer != IdNo)
-        return;
-    const bool rebuild = answer == IdYes;
+    bool finished = true;
+    int notExported = 0;
+};
 
-    TransferRun run(ui);
+// One roster run, written in one transaction. An update that would remove more than
+// `removableNotExported` rows whose scores were never exported stops short of it.
+RosterAttempt writeRoster(Session &session, TransferRun &run, const Assessment &assessment,
+                          bool rebuild, int removableNotExported)
+{
     const QString prefix = session.termPrefix();
     const QSqlDatabase exam = session.markingConnection();
-    const auto source = openSnapshot(session.schoolConnection(), sourceSql(*assessment),
+    const auto source = openSnapshot(session.schoolConnection(), sourceSql(assessment),
                                      {threeDigitYear(session.schoolYear)});
     if (!source) {
         run.message(prefix + texts::RosterFailed, MbCritical);
-        return;
+        return {};
     }
-    ui.pumpEvents();
+    run.ui().pumpEvents();
     run.showProgress();
     if (source->size() < 1) {
         run.message(prefix + texts::RosterEmpty, MbInformation);
-        return;
+        return {};
     }
 
     // The whole run is one transaction: a failure, a refused lock or a killed program leaves the
     // roster exactly as it was. The marking database is read inside it, so that the rows the run
     // decides on are the rows it writes.
     Transaction transaction(exam);
-    RosterBuilder builder(session, *assessment, run);
-    if (!transaction.isActive() || !builder.loadSnapshots(*assessment, !rebuild)) {
+    RosterBuilder builder(session, assessment, run);
+    if (!transaction.isActive() || !builder.loadSnapshots(assessment, !rebuild)) {
         transaction.rollback(); // the box must not keep the database locked
         run.message(prefix + texts::RosterFailed, MbCritical);
-        return;
+        return {};
     }
     const bool markFirst = rebuild || !builder.marksStaleAtEnd();
-    const QString modeSql = rebuild ? QStringLiteral("delete from ") + assessment->rosterTable
-                                    : QStringLiteral("update ") + assessment->rosterTable +
+    const QString modeSql = rebuild ? QStringLiteral("delete from ") + assessment.rosterTable
+                                    : QStringLiteral("update ") + assessment.rosterTable +
                                           QStringLiteral(" set examsnot='1'");
     if (markFirst && !execute(exam, modeSql)) {
         transaction.rollback(); // the box must not keep the database locked
         run.message(prefix + texts::RosterFailed, MbCritical);
-        return;
+        return {};
     }
     const int yearColumn = source->columnIndex(QStringLiteral("year"));
     const int subnoColumn = source->columnIndex(QStringLiteral("subno"));
@@ -648,37 +664,77 @@ void importRosterFromSettings(Session &session, TransferUi &ui)
     if (!rebuild && complete && !builder.metStudents()) {
         transaction.rollback();
         run.message(prefix + texts::RosterNoStudents, MbExclamation);
-        return;
+        return {};
     }
     bool anyStale = !rebuild;
-    const bool marked = markFirst || !complete || builder.markStale(*assessment, &anyStale);
+    const bool marked = markFirst || !complete || builder.markStale(assessment, &anyStale);
     // Stale rows go only when every row of the run was written: otherwise a refused row would
     // take the scores of its earlier version with it.
     const bool removeStale = !rebuild && complete && builder.refused() == 0 && anyStale;
+    // Rows whose scores exist nowhere else are removed only when the user said so: the question
+    // is asked with the roster as it was, and a Yes runs the update again.
+    if (removeStale) {
+        const std::optional<int> notExported = builder.staleRowsNotExported(assessment);
+        if (notExported && *notExported > removableNotExported) {
+            transaction.rollback();
+            return {false, *notExported};
+        }
+        complete = complete && notExported.has_value();
+    }
     const std::optional<int> removedWithMarks =
-        removeStale ? builder.staleRowsWithMarks(*assessment) : std::optional<int>(0);
+        removeStale ? builder.staleRowsWithMarks(assessment) : std::optional<int>(0);
     if (!complete || !marked || !removedWithMarks ||
-        (removeStale && !execute(exam, QStringLiteral("delete from ") + assessment->rosterTable +
+        (removeStale && !execute(exam, QStringLiteral("delete from ") + assessment.rosterTable +
                                            QStringLiteral(" where examsnot='1'"))) ||
         !transaction.commit()) {
         transaction.rollback(); // the box must not keep the database locked
         run.message(prefix + texts::RosterFailed, MbCritical);
-        return;
+        return {};
     }
     if (builder.refused() > 0) {
         run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
-                        builder.refusedRows().report(ui, session.appPath,
+                        builder.refusedRows().report(run.ui(), session.appPath,
                                                      prefix + transferOf(texts::RosterDone)),
                     MbCritical);
-        return;
+        return {};
     }
     if (*removedWithMarks > 0) {
         run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
                         texts::RowsWithMarksRemoved.arg(*removedWithMarks),
                     MbExclamation);
-        return;
+        return {};
     }
     run.message(prefix + texts::RosterDone, MbOk);
+    return {};
+}
+
+} // namespace
+
+void importRosterFromSettings(Session &session, TransferUi &ui)
+{
+    const auto assessment = requireAssessment(session, ui);
+    if (!assessment)
+        return;
+    const int answer = ui.message(texts::RosterQuestion, MbYesNoCancel);
+    if (answer != IdYes && answer != IdNo)
+        return;
+    const bool rebuild = answer == IdYes;
+
+    TransferRun run(ui);
+    const QString prefix = session.termPrefix();
+    int removable = 0;
+    for (;;) {
+        const RosterAttempt attempt = writeRoster(session, run, *assessment, rebuild, removable);
+        if (attempt.finished)
+            return;
+        if (run.message(prefix + texts::UnexportedRowsQuestion.arg(attempt.notExported),
+                        MbYesNoExclamation) != IdYes) {
+            run.message(prefix + texts::UnexportedRowsKept, MbExclamation);
+            return;
+        }
+        // Asked again should more such rows appear before the second attempt.
+        removable = attempt.notExported;
+    }
 }
 
 } // namespace exam

@@ -128,6 +128,14 @@ inline const QString RosterNoStudents =
 // export state; %1 the count.
 inline const QString RowsWithMarksRemoved =
     QStringLiteral("有 %1 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!");
+// Asked (Yes/No) before an update removes rows whose score or absent mark has not reached the
+// school database yet; %1 the count. The roster is left as it was while the question is open.
+inline const QString UnexportedRowsQuestion = QStringLiteral(
+    "有 %1 筆尚未匯出的成績或缺考資料, 其學生或科目已不在本次轉入的資料中, 更新時將被刪除。\r\n"
+    "選擇[是]仍然更新並刪除這些資料, 選擇[否]保留原有資料不更新");
+// The answer was No.
+inline const QString UnexportedRowsKept = QStringLiteral(
+    "更新已取消, 原有的考試科目資料全部保留, 請先匯出成績或檢查學生資料!");
 
 inline const QString ExportNothing = QStringLiteral("沒有可供匯出的成績資料!");
 inline const QString ExportError = QStringLiteral("考試科目成績資料匯出錯誤!");

@@ -708,6 +708,23 @@ void TestBatchRun::rosterModes()
     QCOMPARE(run.status, 0);
     QCOMPARE(marking.rows(scores), roster("87", "0"));
 
+    // A student gone from `name` whose score was never exported: the update would remove it, so
+    // it asks, and the batch program answers No; the roster stays as it was.
+    QVERIFY(marking.exec(QStringLiteral("update periodical1 set upload=1 where sid='S001'")));
+    QVERIFY(marking.exec(QStringLiteral("delete from name where sid='S001'")));
+    run = runProgram(term->args({QStringLiteral("--update"), QStringLiteral("import-roster")}),
+                     QByteArray(), QStringLiteral("1234"));
+    QCOMPARE(run.out, RosterUpdate +
+                          "[52] 94學年第1學期定期評量一有 1 筆尚未匯出的成績或缺考資料, "
+                          "其學生或科目已不在本次轉入的資料中, 更新時將被刪除。\n"
+                          "選擇[是]仍然更新並刪除這些資料, 選擇[否]保留原有資料不更新 → 否\n\n"
+                          "[48] 94學年第1學期定期評量一更新已取消, 原有的考試科目資料全部保留, "
+                          "請先匯出成績或檢查學生資料!\n\n");
+    QCOMPARE(run.status, 1); // the update asked for did not happen
+    QCOMPARE(marking.rows(scores), roster("87", "0"));
+    QVERIFY(marking.exec(QStringLiteral("insert into name (class,seat,name,sid,examno,gro) "
+                                        "values ('101','01','王小明','S001','10101','00')")));
+
     // A rebuild starts from zero.
     run = runProgram(term->args({QStringLiteral("import-roster"), QStringLiteral("--rebuild")}),
                      QByteArray(), QStringLiteral("1234"));

@@ -287,6 +287,10 @@ private slots:
         QTest::addColumn<QStringList>("roster");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("flags");
+        // The rows not exported yet that the update asks about before removing them (0: no
+        // question), and the answer.
+        QTest::addColumn<int>("notExported");
+        QTest::addColumn<int>("answer");
 
         const QString done = QStringLiteral("94學年第1學期定期評量一考試科目資料匯入完成!");
         const QStringList unchanged{
@@ -302,6 +306,8 @@ private slots:
             QStringList before, changes, schoolChanges, roster;
             QString message;
             int flags;
+            int notExported = 0;
+            int answer = IdYes;
         };
         const QList<Case> cases{
             {"class change",
@@ -347,7 +353,8 @@ private slots:
               QStringLiteral("S004|101|01|10101|林新|123456|0|0|0|0|0|0|0"),
               QStringLiteral("S004|101|01|10101|林新|234567|0|0|0|0|0|0|0")},
              done + QStringLiteral("\r\n有 2 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
-             48},
+             48,
+             2},
             {"empty name",
              {},
              {QStringLiteral("delete from name")},
@@ -368,7 +375,19 @@ private slots:
              {},
              {unchanged.at(0), unchanged.at(1)},
              done + QStringLiteral("\r\n有 3 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
-             48},
+             48,
+             3},
+            // Answered No: nothing changes, not even the stale marks.
+            {"half-filled name, kept",
+             {},
+             {QStringLiteral("delete from name where sid in ('S002','S003')")},
+             {},
+             unchanged,
+             QStringLiteral("94學年第1學期定期評量一更新已取消, 原有的考試科目資料全部保留, "
+                            "請先匯出成績或檢查學生資料!"),
+             48,
+             3,
+             IdNo},
             {"empty student number",
              {QStringLiteral(
                  "insert into name(class,seat,name,sid,examno,gro) values"
@@ -415,7 +434,27 @@ private slots:
              {QStringLiteral("delete from nieset where subno='234567'")},
              {unchanged.at(0), unchanged.at(2), unchanged.at(4)},
              done + QStringLiteral("\r\n有 2 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
+             48,
+             2},
+            // Exported scores are in the school database: their rows go without a question.
+            {"subject dropped, rows exported",
+             {},
+             {QStringLiteral("update periodical1 set upload=2 where sub='234567'")},
+             {QStringLiteral("delete from nieset where subno='234567'")},
+             {unchanged.at(0), unchanged.at(2), unchanged.at(4)},
+             done + QStringLiteral("\r\n有 2 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
              48},
+            // Scores typed but not yet ready for the export are asked about too.
+            {"subject dropped, scores not ready",
+             {},
+             {QStringLiteral("update periodical1 set upload=0 where sub='234567'"),
+              QStringLiteral("update periodical1 set upload=null, score=0, score1=0, spec=0 "
+                             "where sub='234567' and sid='S002'")},
+             {QStringLiteral("delete from nieset where subno='234567'")},
+             {unchanged.at(0), unchanged.at(2), unchanged.at(4)},
+             done + QStringLiteral("\r\n有 2 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
+             48,
+             2},
             {"subject dropped, rows without marks",
              {},
              {QStringLiteral("update periodical1 set score=0,score1=0,score2=0,spec=0,abs=0,"
@@ -432,14 +471,15 @@ private slots:
              {QStringLiteral("delete from nieset where subno='234567'")},
              {unchanged.at(0), unchanged.at(2), unchanged.at(4)},
              done + QStringLiteral("\r\n有 1 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
-             48},
+             48,
+             1},
         };
         for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
             const QString name = schoolKindName(kind);
             for (const Case &c : cases)
                 QTest::newRow(qPrintable(name + QLatin1Char('/') + QLatin1String(c.name)))
                     << name << c.before << c.changes << c.schoolChanges << c.roster << c.message
-                    << c.flags;
+                    << c.flags << c.notExported << c.answer;
         }
     }
     void updateCases()
@@ -450,6 +490,8 @@ private slots:
         QFETCH(QStringList, roster);
         QFETCH(QString, message);
         QFETCH(int, flags);
+        QFETCH(int, notExported);
+        QFETCH(int, answer);
         OPEN_FIXTURE(f);
         f.fillStandard();
         for (const QString &sql : before)
@@ -464,8 +506,16 @@ private slots:
         for (const QString &sql : schoolChanges)
             QVERIFY(f.school->exec(sql));
         f.ui = CountingUi();
-        f.run(IdNo);
+        f.ui.answers = {IdNo, answer};
+        importRosterFromSettings(*f.session, f.ui);
 
+        // The question comes after the roster question, once, with the count.
+        QStringList questions;
+        if (notExported > 0)
+            questions << Prefix + texts::UnexportedRowsQuestion.arg(notExported);
+        QCOMPARE(f.ui.texts().mid(1, f.ui.texts().size() - 2), questions);
+        if (notExported > 0)
+            QCOMPARE(f.ui.messages.at(1).flags, int(MbYesNoExclamation));
         const QString sql = QStringLiteral("select sid,class,seat,examno,namec,sub,score,score1,"
                                            "score2,spec,abs,upload,examsnot from periodical1 "
                                            "order by sid,examno,sub");
