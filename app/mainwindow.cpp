@@ -328,15 +328,17 @@ void MainWindow::showSettingsDialog(bool connectionOnly)
     const QStringList connectionBefore = connectionOf(*m_session);
     SettingsDialog dialog(*m_session, m_messages, this);
     connect(&dialog, &SettingsDialog::settingsSaved, this, &MainWindow::refreshExamMenuCaptions);
+    bool saved = false;
+    connect(&dialog, &SettingsDialog::settingsSaved, this, [&saved] { saved = true; });
     if (connectionOnly)
         dialog.setConnectionOnly();
     else
         dialog.assessmentCombo->setEnabled(true);
     m_dialogs.run(dialog);
     // The next transfer must read the database the user just chose, not the one of the start;
-    // a save of unchanged settings tries again a connection that failed. (At start-up the
-    // connecting loop itself tries the new settings.)
-    if (!connectionOnly &&
+    // a save of unchanged settings tries again a connection that failed; leaving without saving
+    // changes nothing. (At start-up the connecting loop itself tries the new settings.)
+    if (!connectionOnly && saved &&
         (connectionOf(*m_session) != connectionBefore || !m_session->schoolConnected))
         reconnectSchool();
 }

@@ -412,6 +412,10 @@ private slots:
         QVERIFY(!p.window->session().schoolConnected);
         // Not the number of the database before.
         QVERIFY(p.window->session().schoolNumber.isEmpty());
+        // Leaving the dialog without saving tries nothing and says nothing.
+        p.dialogs.queue([](QDialog &dialog) { click(dialog, "discardButton"); });
+        p.item(QStringLiteral("settingsAction"))->trigger();
+        QCOMPARE(p.messages.shown.size(), 1);
         // A save without a change tries again; the right data source connects.
         p.dialogs.queue([](QDialog &dialog) { click(dialog, "saveButton"); });
         p.item(QStringLiteral("settingsAction"))->trigger();
