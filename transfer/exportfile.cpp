@@ -278,6 +278,13 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
 {
     const QString prefix = session.termPrefix();
     const FileOutcome failed{prefix + texts::FileError, MbInformation};
+    // The file's own failures name it and the system's reason: a file held open by another
+    // program fails again until it is closed.
+    const auto notWritten = [&](const QString &reason) {
+        return FileOutcome{prefix + texts::FileError + QStringLiteral("\r\n") +
+                               texts::FileNotWritten.arg(QDir::toNativeSeparators(path), reason),
+                           MbInformation};
+    };
     const auto merge = openSnapshot(session.markingConnection(),
                                     QStringLiteral("select examno,") + allScoreColumns() +
                                         QStringLiteral(" from merge order by examno"));
@@ -285,7 +292,7 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
         return failed;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return failed;
+        return notWritten(file.errorString());
     CsvWriter writer(file);
     bool ok = writer.writeRecord(
         QStringList{QStringLiteral("學年"), QStringLiteral("學期"), QStringLiteral("學號")} +
@@ -303,6 +310,7 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
         run.step();
     }
     if (!ok) {
+        const QString reason = file.errorString();
         file.cancelWriting();
         if (writer.error() == CsvWriter::Error::Separator)
             return FileOutcome{prefix + texts::FileSeparator.arg(writer.unencodableValue()),
@@ -311,18 +319,23 @@ std::optional<FileOutcome> writeScoreFile(Session &session, const QStringList &s
             return FileOutcome{prefix + texts::FileUnencodable.arg(writer.unencodableValue(),
                                                                    writer.unencodableChar()),
                                MbCritical};
-        return failed;
+        return notWritten(reason);
     }
     // commit() does not notice when the last buffered bytes cannot be written (a full disk) and
     // would put a short file in place of the previous one: they are flushed and checked first.
     // The work table is committed before the file replaces the previous one, so that a file in
     // place always comes from a finished run.
-    if (!file.flush() || !transaction.commit()) {
+    if (!file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return notWritten(reason);
+    }
+    if (!transaction.commit()) {
         file.cancelWriting();
         return failed;
     }
     if (!file.commit())
-        return failed;
+        return notWritten(file.errorString());
     return std::nullopt;
 }
 

@@ -163,6 +163,10 @@ inline const QString FileNothing = QStringLiteral("沒有可供匯出檔案的�
 inline const QString FileDone = QStringLiteral("考試科目成績資料匯出檔案完成!");
 inline const QString FileWord = QStringLiteral("檔案");
 inline const QString FileError = QStringLiteral("考試科目成績資料匯出檔案錯誤!");
+// Added after FileError when the file itself could not be written; %1 the file, %2 the system's
+// reason.
+inline const QString FileNotWritten = QStringLiteral(
+    "無法寫入檔案 %1 (%2), 原有的檔案沒有變更; 請關閉開啟該檔案的程式或檢查磁碟空間後重新執行!");
 // %1 the count of present rows whose score is no score (text, infinite, beyond the column)
 inline const QString FileUnreadable = QStringLiteral(
     "有 %1 筆成績不是有效的分數 (不是數字或超出成績欄位範圍), 未寫入檔案, 該欄空白, 請檢查!");

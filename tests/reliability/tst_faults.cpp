@@ -527,7 +527,11 @@ private slots:
         exportScoresToFile(session, ui);
         session.closeConnections();
 
-        QCOMPARE(ui.lastText(), Prefix + texts::FileError);
+        QVERIFY2(ui.lastText().startsWith(Prefix + texts::FileError + QStringLiteral("\r\n") +
+                                           texts::FileNotWritten.arg(
+                                               QDir::toNativeSeparators(csv), QString())
+                                               .section(QStringLiteral("()"), 0, 0)),
+                 qPrintable(ui.lastText()));
         QCOMPARE(fileBytes(csv), previous);
         QCOMPARE(QDir(folder).entryList(QStringList{QStringLiteral("*.csv*")}, QDir::Files),
                  QStringList{QStringLiteral("09411.csv")});

@@ -407,8 +407,15 @@ private slots:
         f.fillSmall();
         QVERIFY(QDir(f.marking.path()).mkdir(QStringLiteral("09411.csv")));
         exportScoresToFile(*f.session, f.ui);
-        QCOMPARE(f.ui.texts(),
-                 QStringList{QStringLiteral("94學年第1學期定期評量一") + texts::FileError});
+        // The file is named, with the system's reason.
+        QCOMPARE(f.ui.messages.size(), 1);
+        const QStringList around =
+            (QStringLiteral("94學年第1學期定期評量一") + texts::FileError + QStringLiteral("\r\n") +
+             texts::FileNotWritten.arg(QDir::toNativeSeparators(f.filePath()), QStringLiteral("|")))
+                .split(QLatin1Char('|'));
+        QVERIFY2(f.ui.lastText().startsWith(around[0]) && f.ui.lastText().endsWith(around[1]) &&
+                     f.ui.lastText().size() > around[0].size() + around[1].size(),
+                 qPrintable(f.ui.lastText()));
         QCOMPARE(f.ui.lastFlags(), int(MbInformation));
         QVERIFY(QFileInfo(f.filePath()).isDir());
         QVERIFY(f.ui.windowEnabled);
