@@ -18,18 +18,23 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(EXAM_BUILD_VERSION));
 
     // Development aids: another program folder (a demo folder), and pictures of the windows.
+    // Help and version are options of our own, so that their descriptions are Chinese too (Qt's
+    // built-in ones are worded before any translation can be installed).
     QCommandLineParser options;
-    options.addHelpOption();
-    options.addVersionOption();
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("顯示這份說明。"));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("顯示版本資訊。"));
     const QCommandLineOption folderOption(
         QStringLiteral("folder"),
-        QStringLiteral("Program folder holding exam.mdb and ASSISTANT.INI (also "
-                       "EXAM_ASSISTANT_FOLDER)."),
+        QStringLiteral("放置 exam.mdb 與 ASSISTANT.INI 的程式資料夾 (也可由環境變數 "
+                       "EXAM_ASSISTANT_FOLDER 指定)。"),
         QStringLiteral("DIR"));
     const QCommandLineOption screenshotsOption(
         QStringLiteral("screenshots"),
-        QStringLiteral("Write pictures of the windows with demo values into DIR and end."),
-        QStringLiteral("DIR"));
+        QStringLiteral("以示範資料將各視窗的畫面存入資料夾 DIR, 然後結束。"), QStringLiteral("DIR"));
+    options.addOption(helpOption);
+    options.addOption(versionOption);
     options.addOption(folderOption);
     options.addOption(screenshotsOption);
 
@@ -38,12 +43,14 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (options.parse(arguments) && options.isSet(QStringLiteral("version")))
+    if (options.parse(arguments) && options.isSet(versionOption))
         options.showVersion();
 
     QApplication app(argc, argv);
     exam::gui::installChineseTexts();
     options.process(app);
+    if (options.isSet(helpOption))
+        options.showHelp(0);
 
     if (options.isSet(screenshotsOption)) {
         QString error;

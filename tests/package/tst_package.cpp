@@ -210,7 +210,7 @@ void TestPackage::programsStart_data()
         << QStringLiteral("exam-assistant " EXAM_BUILD_VERSION "\n") << true;
     QTest::newRow("window --help")
         << QStringLiteral("usr/bin/exam-assistant") << QStringLiteral("--help") << true
-        << QStringLiteral("--screenshots <DIR>") << false;
+        << QStringLiteral("  -h, --help           顯示這份說明。\n") << false;
     QTest::newRow("batch --version")
         << QStringLiteral("usr/bin/exam-assistant-batch") << QStringLiteral("--version") << false
         << QStringLiteral("exam-assistant-batch " EXAM_BUILD_VERSION "\n") << true;
