@@ -194,7 +194,20 @@ void SettingsDialog::save()
     // What was in force before: a save that fails changes nothing, so abandoning keeps it.
     const Settings before = m_session;
     m_session.adminPassword = trimmedBlanks(adminPasswordEdit->text());
-    m_session.schoolYear = trimmedBlanks(schoolYearEdit->text());
+    // Full-width digits are the digits they show. A year that is no number would make every
+    // transfer read year 000 and name the score file after it: it is refused (not where the
+    // field cannot be edited, at start-up, so that the connection can still be saved).
+    m_session.schoolYear = withAsciiDigits(trimmedBlanks(schoolYearEdit->text()));
+    if (schoolYearEdit->isEnabled() && !isSchoolYear(m_session.schoolYear)) {
+        static_cast<Settings &>(m_session) = before;
+        m_messages.show(this,
+                        texts::SettingsWriteFailed.arg(
+                            QDir::toNativeSeparators(m_session.settingsFile()),
+                            texts::SettingsYearNotNumber),
+                        MbCritical, appTitle());
+        schoolYearEdit->setFocus();
+        return;
+    }
     if (semesterCombo->currentIndex() >= 0)
         m_session.semester = QString::number(semesterCombo->currentIndex() + 1);
     m_session.dataSourceName = trimmedBlanks(dataSourceEdit->text());

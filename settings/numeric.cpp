@@ -1,5 +1,6 @@
 #include "settings/numeric.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -216,6 +217,21 @@ QString zeroPadded(qint64 value, int width)
     const quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
     const QString digits = QString::number(magnitude).rightJustified(width, u'0');
     return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString withAsciiDigits(QString text)
+{
+    for (QChar &c : text) {
+        if (c >= QChar(0xFF10) && c <= QChar(0xFF19))
+            c = QChar(u'0' + (c.unicode() - 0xFF10));
+    }
+    return text;
+}
+
+bool isSchoolYear(const QString &text)
+{
+    return !text.isEmpty() && text.size() <= 3 &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isAsciiDigit(c); });
 }
 
 QString threeDigitYear(const QString &schoolYear)

@@ -36,4 +36,10 @@ QString zeroPadded(qint64 value, int width);
 // at least three with leading zeros; "000" when it begins with none. "95.5" gives 095, "1e2" 001.
 QString threeDigitYear(const QString &schoolYear);
 
+// `text` with full-width digits (as a Chinese input method types them) turned into ASCII ones.
+QString withAsciiDigits(QString text);
+
+// A school year as the settings dialog accepts it: one to three ASCII digits ("94", "114").
+bool isSchoolYear(const QString &text);
+
 } // namespace exam

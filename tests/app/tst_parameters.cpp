@@ -395,8 +395,6 @@ private slots:
                               << "使用者帳號" << noCode << noCodeReason;
         QTest::newRow("database") << "databaseNameEdit"
                                   << "資料庫名稱" << noCode << noCodeReason;
-        QTest::newRow("school year") << "schoolYearEdit"
-                                     << "學年" << noCode << noCodeReason;
         // A path of 128 Chinese characters: 256 bytes, more than the file keeps for a value.
         QTest::newRow("database too long")
             << "databaseNameEdit"
@@ -432,6 +430,55 @@ private slots:
         QCOMPARE(s.databaseUser, copy.databaseUser);
         QCOMPARE(s.databaseName, copy.databaseName);
         QCOMPARE(s.schoolYear, copy.schoolYear);
+        QCOMPARE(fileBytes(s.settingsFile()), before);
+    }
+
+    // The year as typed: full-width digits are taken as digits; anything but a number of one to
+    // three digits is refused, with the field named, and nothing changes.
+    void schoolYearAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved"); // null: refused
+        QTest::newRow("full-width digits") << QStringLiteral("９４") << QStringLiteral("94");
+        QTest::newRow("blanks around") << QStringLiteral(" 95 ") << QStringLiteral("95");
+        QTest::newRow("three digits") << QStringLiteral("114") << QStringLiteral("114");
+        QTest::newRow("chinese numerals") << QStringLiteral("九十四") << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("with a word") << QStringLiteral("94學年") << QString();
+        QTest::newRow("western year") << QStringLiteral("2025") << QString();
+        QTest::newRow("no big5 code") << QStringLiteral("ab\U00020000") << QString();
+    }
+
+    void schoolYearAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QTemporaryDir dir;
+        Session s;
+        fill(s, dir.path());
+        QVERIFY(saveSettingsFile(s.settingsFile(), s));
+        const QByteArray before = fileBytes(s.settingsFile());
+        ScriptedMessageBoxes messages;
+        SettingsDialog dialog(s, messages);
+        dialog.show();
+        dialog.schoolYearEdit->setText(typed);
+        dialog.saveButton->click();
+
+        if (!saved.isNull()) {
+            QVERIFY(messages.shown.isEmpty());
+            QCOMPARE(s.schoolYear, saved);
+            Settings read;
+            QVERIFY(loadSettingsFile(s.settingsFile(), read).ok);
+            QCOMPARE(read.schoolYear, saved);
+            return;
+        }
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY2(messages.shown[0].text.endsWith(texts::SettingsYearNotNumber),
+                 qPrintable(messages.shown[0].text));
+        QCOMPARE(messages.shown[0].flags, int(MbCritical));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.focusWidget(), dialog.schoolYearEdit);
+        QCOMPARE(s.schoolYear, QStringLiteral(" 95 "));
         QCOMPARE(fileBytes(s.settingsFile()), before);
     }
 
