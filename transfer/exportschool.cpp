@@ -486,7 +486,7 @@ void exportScoresToSchool(Session &session, TransferUi &ui)
     const QSqlDatabase school = session.schoolConnection();
     Transaction schoolTransaction(school);
     if (!schoolTransaction.isActive()) {
-        run.message(notWritten, MbInformation);
+        run.message(notWritten + unreachableSchoolReason(session), MbInformation);
         return;
     }
     const SendResult sent = sendScores(session, school, *assessment, *rows, run);

@@ -167,7 +167,7 @@ void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
     for (const ImportPass &pass : plan.passes) {
         std::optional<Snapshot> source = openSnapshot(school, pass.sourceSql, pass.sourceParams);
         if (!source) {
-            run.message(pass.texts.failure, MbCritical);
+            run.message(pass.texts.failure + unreachableSchoolReason(session), MbCritical);
             return;
         }
         sources.append(std::move(*source));

@@ -616,7 +616,7 @@ RosterAttempt writeRoster(Session &session, TransferRun &run, const Assessment &
     const auto source = openSnapshot(session.schoolConnection(), sourceSql(assessment),
                                      {threeDigitYear(session.schoolYear)});
     if (!source) {
-        run.message(prefix + texts::RosterFailed, MbCritical);
+        run.message(prefix + texts::RosterFailed + unreachableSchoolReason(session), MbCritical);
         return {};
     }
     run.ui().pumpEvents();

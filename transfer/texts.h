@@ -12,8 +12,9 @@ inline const QString SchoolConnectFailed =
 // The connection settings were changed from the menu and the new connection failed.
 inline const QString SchoolReconnectFailed =
     QStringLiteral("無法以新的參數與校務行政資料庫伺服器連結, 請重新設定參數!");
-// Put under SchoolConnectFailed or SchoolReconnectFailed in the same box: %1 the driver's reason
-// (never the password)
+// Put under SchoolConnectFailed or SchoolReconnectFailed in the same box, and under a transfer's
+// failure text while the school database cannot be reached: %1 the driver's reason (never the
+// password)
 inline const QString SchoolConnectReason = QStringLiteral("\r\n\r\n原因: %1");
 // %1 the file, %2 the driver's reason
 inline const QString MarkingOpenFailed = QStringLiteral("無法開啟閱卷資料庫 %1!\r\n%2");

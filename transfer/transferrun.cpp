@@ -1,5 +1,8 @@
 #include "transfer/transferrun.h"
 
+#include "db/session.h"
+#include "transfer/texts.h"
+
 namespace exam {
 
 QString progressText(qint64 value, qint64 maximum)
@@ -7,6 +10,13 @@ QString progressText(qint64 value, qint64 maximum)
     return QStringLiteral("%1/%2")
         .arg(value, 6, 10, QLatin1Char('0'))
         .arg(maximum, 6, 10, QLatin1Char('0'));
+}
+
+QString unreachableSchoolReason(const Session &session)
+{
+    if (session.schoolConnected || session.lastSchoolError().isEmpty())
+        return QString();
+    return texts::SchoolConnectReason.arg(session.lastSchoolError());
 }
 
 TransferRun::TransferRun(TransferUi &ui) : m_ui(ui)

@@ -6,6 +6,13 @@
 
 namespace exam {
 
+class Session;
+
+// Put under a transfer's failure text when the school database could not be reached at all: the
+// reason of the last connection attempt, so that the message points at the connection rather
+// than at the transfer. Empty while the database can be reached.
+QString unreachableSchoolReason(const Session &session);
+
 class TransferRun
 {
 public:

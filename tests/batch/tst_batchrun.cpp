@@ -805,8 +805,9 @@ void TestBatchRun::exportOutcomes_data()
             << QStringList() << false << 1
             << "寫入失敗的資料 (共 1 筆):\n  S1 100100: refused\n[16] " + fileFailed +
                    "\n有 1 筆資料寫入失敗, 請檢查!\n";
+        // The file named under the failure, with the system's reason.
         *row("file cannot be written") << k << csv << QStringList() << QStringList() << true << 1
-                                       << "[64] " + fileFailed + "\n\n";
+                                       << "[64] " + fileFailed + "\n無法寫入檔案 ";
         *row("file: score that is no score")
             << k << csv << QStringList{QStringLiteral("update periodical1 set score2=1e999")}
             << QStringList() << false << 1 << "[16] " + fileDone.mid(4);

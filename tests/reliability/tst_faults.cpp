@@ -299,6 +299,40 @@ private slots:
         QVERIFY(sameExcept(before, snapshot(marking.db(), markingTables()), {}));
     }
 
+    // The school database cannot be reached at all (the settings dialog saved a data source that
+    // does not answer): each transfer's failure text says why, under it, and nothing changes.
+    void schoolUnreachable_data() { serverGoneAtStart_data(); }
+    void schoolUnreachable()
+    {
+        QFETCH(int, row);
+        const TransferRow &t = transferRows().at(row);
+        QString whyNot;
+        auto school = SchoolDb::create(SchoolKind::Sqlite, &whyNot);
+        if (!school)
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
+        school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {SchoolNo});
+        MarkingFolder marking;
+        fillMarkingSentinels(marking);
+        fillTerm(*school, marking, 5);
+        const TableContents before = snapshot(marking.db(), markingTables());
+        auto session = openSession(*school, marking);
+        QVERIFY(session);
+        session->dataSourceName = QStringLiteral("exam_no_such_source");
+        session->reconnectSchool();
+        QVERIFY(!session->schoolConnected);
+
+        RecordingUi ui;
+        ui.answers = {IdNo};
+        t.transfer(*session, ui);
+
+        const QString reason = QStringLiteral("\r\n\r\n原因: ");
+        QVERIFY2(ui.lastText().startsWith(t.failure + reason) &&
+                     ui.lastText().size() > t.failure.size() + reason.size(),
+                 qPrintable(ui.lastText()));
+        QVERIFY(ui.windowEnabled);
+        QVERIFY(sameExcept(before, snapshot(marking.db(), markingTables()), {}));
+    }
+
     // The server goes away while the class groups are written: both sources were read before the
     // first row was, so the run completes.
     void serverGoneBetweenPasses()
