@@ -91,6 +91,9 @@ private slots:
         MarkingFolder marking;
         QVERIFY(marking.isValid());
         fillMarkingSentinels(marking);
+        // The sentinel's roster row carries a score that was exported: the update started again
+        // removes it without a question (a score never exported would keep that run asking).
+        QVERIFY(marking.exec(QStringLiteral("update periodical1 set upload=2 where sid='Z001'")));
         QVERIFY(fillTerm(*school, marking, Students));
         // The students of the next term differ, so that a finished run would change `name`.
         QVERIFY(school->exec(QStringLiteral("update student set name = name || '改'")));
