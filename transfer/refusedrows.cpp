@@ -2,6 +2,7 @@
 
 #include "db/statement.h"
 
+#include "transfer/refusalreason.h"
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
 
@@ -47,7 +48,7 @@ QString transferOf(const QString &completion)
 void RefusedRows::add(const QString &key, const QString &reason)
 {
     const QString why = oneLine(reason);
-    m_rows.append({oneLine(key), why.isEmpty() ? texts::RefusedNoReason : why});
+    m_rows.append({oneLine(key), why.isEmpty() ? texts::RefusedNoReason : describedRefusal(why)});
 }
 
 QStringList RefusedRows::lines() const

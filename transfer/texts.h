@@ -114,6 +114,17 @@ inline const QString RefusedFileWord = QStringLiteral("寫入失敗");
 inline const QString RefusedFileHeading = QStringLiteral("%1 寫入失敗的資料 (%2), 共 %3 筆:");
 // The reason of a refused row when the database gave none.
 inline const QString RefusedNoReason = QStringLiteral("資料庫未提供原因");
+// The reason of a refused row in words: %1 the words, %2 the database's own text.
+inline const QString RefusedInWords = QStringLiteral("%1 (資料庫訊息: %2)");
+// %1 the column, %2 how many characters it holds
+inline const QString RefusedTooLong = QStringLiteral("「%1」欄位最多只能有 %2 個字");
+inline const QString RefusedCheck = QStringLiteral("不符合資料表的檢查條件");
+// %1 the columns that must not repeat
+inline const QString RefusedDuplicate = QStringLiteral("與已有的資料重複 (%1)");
+// %1 the column
+inline const QString RefusedEmpty = QStringLiteral("「%1」欄位不可空白");
+inline const QString RefusedType = QStringLiteral("資料型態與欄位不符");
+inline const QString RefusedTooBig = QStringLiteral("資料太長, 資料庫無法存入");
 
 // The placeholder teacher
 inline const QString NoTeacherNo = QStringLiteral("ZZZZ");

@@ -3,6 +3,7 @@
 // really lost count.
 #include "batch/consoleui.h"
 #include "tests/transfer/importfixture.h"
+#include "transfer/refusalreason.h"
 #include "transfer/refusedrows.h"
 #include "transfer/texts.h"
 #include "transfer/transfers.h"
@@ -84,13 +85,14 @@ private slots:
         const QStringList lines = f->ui.lastText().split(QStringLiteral("\r\n"));
         QCOMPARE(lines.at(0), QStringLiteral("班級資料匯入完成!"));
         QCOMPARE(lines.at(1), QStringLiteral("有 %1 筆資料寫入失敗, 請檢查!").arg(refused));
-        // The first 20 by class code and name, each with the database's reason.
+        // The first 20 by class code and name, each with the reason in words and the database's.
         const int shown = qMin(refused, 20);
         for (int i = 1; i <= shown; ++i) {
             const QString line = lines.value(1 + i);
-            const QString key =
-                QString::number(100 + i) + QLatin1Char(' ') + refusedName(i) + QStringLiteral(": ");
-            QVERIFY2(line.startsWith(key) && line.size() > key.size(), qPrintable(line));
+            const QString key = QString::number(100 + i) + QLatin1Char(' ') + refusedName(i) +
+                                QStringLiteral(": 「name」欄位最多只能有 20 個字 (資料庫訊息: ");
+            QVERIFY2(line.startsWith(key) && line.size() > key.size() + 1 && line.endsWith(u')'),
+                     qPrintable(line));
         }
         int next = 2 + shown;
         if (refused > 20)
@@ -123,6 +125,37 @@ private slots:
         for (int i = 1; i <= refused; ++i)
             QVERIFY(fileLines.at(i).startsWith(QString::number(100 + i) + QLatin1Char(' ') +
                                                refusedName(i) + QStringLiteral(": ")));
+    }
+
+    // SQLite's constraint messages in words; any other text as it came.
+    void reasonInWords_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("words"); // empty: the text stays as it is
+        QTest::newRow("too long") << QStringLiteral("CHECK constraint failed: length(namec) <= 20")
+                                  << QStringLiteral("「namec」欄位最多只能有 20 個字");
+        QTest::newRow("other check") << QStringLiteral("CHECK constraint failed: score >= 0")
+                                     << QStringLiteral("不符合資料表的檢查條件");
+        QTest::newRow("duplicate key")
+            << QStringLiteral("UNIQUE constraint failed: periodical1.sid, periodical1.sub")
+            << QStringLiteral("與已有的資料重複 (sid, sub)");
+        QTest::newRow("empty column") << QStringLiteral("NOT NULL constraint failed: class.class")
+                                      << QStringLiteral("「class」欄位不可空白");
+        QTest::newRow("type") << QStringLiteral("datatype mismatch")
+                              << QStringLiteral("資料型態與欄位不符");
+        QTest::newRow("another driver's text")
+            << QStringLiteral("[ODBC] field too small") << QString();
+        QTest::newRow("already words") << QStringLiteral("無法以 Big5 字碼寫入") << QString();
+    }
+
+    void reasonInWords()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, words);
+        QCOMPARE(describedRefusal(database),
+                 words.isEmpty() ? database
+                                 : words + QStringLiteral(" (資料庫訊息: ") + database +
+                                       QLatin1Char(')'));
     }
 
     void batchPrintsEveryRow_data()
