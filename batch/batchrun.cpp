@@ -3,6 +3,7 @@
 #include "batch/batchoptions.h"
 #include "batch/batchtexts.h"
 #include "batch/consoleui.h"
+#include "batch/password.h"
 #include "buildversion.h" // generated at every build
 #include "db/login.h"
 #include "db/session.h"
@@ -25,37 +26,6 @@ int usageError(QIODevice &errors, const QString &reason)
     writeText(errors, texts::ProgramName + QStringLiteral(": ") + reason + QLatin1Char('\n') +
                           texts::UsageHint + QLatin1Char('\n'));
     return ExitUsage;
-}
-
-// The password, or nothing when none was given: standard input closed or empty (no line at all),
-// or the variable unset or empty. An empty line is an empty password.
-std::optional<QString> readPassword(const BatchOptions &options,
-                                    const BatchEnvironment &environment, QIODevice &input,
-                                    QIODevice &errors)
-{
-    if (!options.passwordFromInput) {
-        if (!environment.passwordVariable || environment.passwordVariable->isEmpty())
-            return std::nullopt;
-        return environment.passwordVariable;
-    }
-    const bool prompt = environment.inputIsTerminal;
-    if (prompt) {
-        writeText(errors, texts::PasswordPrompt);
-        if (environment.setInputEcho)
-            environment.setInputEcho(false);
-    }
-    QByteArray line = input.readLine();
-    if (prompt) {
-        if (environment.setInputEcho)
-            environment.setInputEcho(true);
-        errors.write("\n");
-    }
-    if (line.isEmpty())
-        return std::nullopt;
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return prompt && environment.decodeTypedLine ? environment.decodeTypedLine(line)
-                                                 : QString::fromUtf8(line);
 }
 
 QString loginMessage(LoginResult result, const QString &readError)
@@ -147,7 +117,7 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
         return ExitStartup;
     }
 
-    const std::optional<QString> password = readPassword(options, environment, input, errors);
+    const std::optional<QString> password = readPassword(options, environment, input, output, errors);
     LoginResult login;
     QString accountsError;
     {
@@ -174,6 +144,10 @@ int runBatch(const QStringList &arguments, const BatchEnvironment &environment, 
     }
     ui.setQuestionAnswer(questionAnswer(options.rosterMode));
     command.procedure(session, ui);
+    if (ui.outputLost()) {
+        writeText(errors, texts::OutputLost.arg(output.errorString()));
+        return ExitCritical;
+    }
     return ui.failureShown() ? ExitCritical : ExitDone;
 }
 

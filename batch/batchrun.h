@@ -22,6 +22,7 @@ struct BatchEnvironment
     QString programFolder;                   // the default of --folder
     std::optional<QString> passwordVariable; // EXAM_ASSISTANT_PASSWORD, when it is set
     bool errorsIsTerminal = false;           // draw progress on standard error
+    bool outputIsTerminal = false;           // prompt there when standard error is not one
     bool inputIsTerminal = false;            // prompt for the password, without echo
     // Turns the echo of the terminal on standard input off (false) and on again (true).
     std::function<void(bool)> setInputEcho;

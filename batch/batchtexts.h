@@ -83,12 +83,13 @@ inline const QString Help = QStringLiteral(
     "     / the transfer finished; its message is a completion, information or warning\n"
     "     (flags 0, 64, 48), and a warning is still worth reading\n"
     "  1  轉換失敗: 錯誤訊息 (旗標 16), 或任何失敗的訊息, 不論其旗標 (例如 \"…匯出錯誤!\" 為 64),\n"
-    "     有資料寫入失敗, 或有成績未匯出; 也包括未選擇考試別, 以及為保留尚未匯出的成績\n"
-    "     而取消的更新\n"
+    "     有資料寫入失敗, 或有成績未匯出; 也包括未選擇考試別, 為保留尚未匯出的成績\n"
+    "     而取消的更新, 以及無法寫出的訊息\n"
     "     / the transfer ended in failure: a critical message (flags 16), any failure text\n"
     "     whatever its flags (the export's \"…匯出錯誤!\" carries 64), refused rows, or scores\n"
-    "     that an export did not send; also when no assessment is chosen, and a roster update\n"
-    "     left undone because it would remove scores not exported yet\n"
+    "     that an export did not send; also when no assessment is chosen, a roster update\n"
+    "     left undone because it would remove scores not exported yet, and messages that\n"
+    "     could not be written\n"
     "  2  命令列用法錯誤 / usage error\n"
     "  3  啟動、連線或登入失敗 / start-up, connection or login failed\n");
 
@@ -139,6 +140,10 @@ inline const QString SchoolReason =
 inline const QString Interrupted = QStringLiteral(
     "執行已中斷 (%1), 本次執行沒有變更任何資料。 / The run was interrupted (%1); nothing was "
     "changed.\n");
+// %1 the system's reason
+inline const QString OutputLost = QStringLiteral(
+    "無法寫出執行的訊息 (%1), 請檢查輸出的去處。 / The run's messages could not be written "
+    "(%1).\n");
 inline const QString SettingsNotWritten = QStringLiteral(
     "注意: 無法建立設定檔 %1, 本次使用預設值。 / Note: the settings file %1 could not be "
     "written; this run uses the first-run values. (%2)\n");

@@ -3,6 +3,7 @@
 #include "batch/batchtexts.h"
 #include "transfer/texts.h"
 
+#include <QFileDevice>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -145,8 +146,18 @@ int ConsoleUi::message(const QString &text, int flags)
         m_failure = true;
     const int answer = answerFor(flags);
     const bool question = buttonsOf(flags) != MbOk;
-    m_output.write(formatMessage(text, flags, question ? answerCaption(answer) : QString()));
+    print(formatMessage(text, flags, question ? answerCaption(answer) : QString()));
     return answer;
+}
+
+void ConsoleUi::print(const QByteArray &bytes)
+{
+    bool written = m_output.write(bytes) == bytes.size();
+    // Standard output is a C stream: a full disk shows only when its buffer is flushed.
+    if (auto *file = qobject_cast<QFileDevice *>(&m_output))
+        written = file->flush() && written;
+    if (!written)
+        m_outputLost = true;
 }
 
 void ConsoleUi::listRefusedRows(const QStringList &lines)
@@ -155,7 +166,7 @@ void ConsoleUi::listRefusedRows(const QStringList &lines)
     QString printed = texts::RefusedRowsHeading.arg(lines.size()) + QLatin1Char('\n');
     for (const QString &line : lines)
         printed += QStringLiteral("  ") + line + QLatin1Char('\n');
-    m_output.write(printed.toUtf8());
+    print(printed.toUtf8());
 }
 
 void ConsoleUi::setProgressVisible(bool)

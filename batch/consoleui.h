@@ -43,6 +43,9 @@ public:
     // Some message told of a failure (reportsFailure).
     bool failureShown() const { return m_failure; }
     int messagesShown() const { return m_messagesShown; }
+    // A message or the list of refused rows could not be written in full (a full disk, a closed
+    // output): whoever reads the output has not seen how the run ended.
+    bool outputLost() const { return m_outputLost; }
 
     int message(const QString &text, int flags) override;
     void setWindowEnabled(bool) override {}
@@ -56,6 +59,7 @@ public:
 
 private:
     int answerFor(int flags) const;
+    void print(const QByteArray &bytes);
     void drawBar();
     void endBarLine();
 
@@ -65,6 +69,7 @@ private:
     int m_questionAnswer = IdCancel;
     bool m_critical = false;
     bool m_failure = false;
+    bool m_outputLost = false;
     int m_messagesShown = 0;
 
     qint64 m_value = 0;

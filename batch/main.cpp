@@ -31,6 +31,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet("EXAM_ASSISTANT_PASSWORD"))
         environment.passwordVariable = qEnvironmentVariable("EXAM_ASSISTANT_PASSWORD");
     environment.errorsIsTerminal = exam::batch::isTerminal(2);
+    environment.outputIsTerminal = exam::batch::isTerminal(1);
     environment.inputIsTerminal = exam::batch::isTerminal(0);
     environment.setInputEcho = [](bool on) { exam::batch::setEcho(0, on); };
     environment.decodeTypedLine = [](const QByteArray &line) {

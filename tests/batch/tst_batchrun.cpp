@@ -249,6 +249,8 @@ private slots:
     void login();
     void loginWithoutAccounts_data();
     void loginWithoutAccounts();
+    void outputToAFullDisk_data() { addSchoolKindRows(); }
+    void outputToAFullDisk();
     void importOutcomes_data();
     void importOutcomes();
     void noAssessmentChosen_data();
@@ -570,6 +572,32 @@ void TestBatchRun::loginWithoutAccounts()
     } else {
         QCOMPARE(run.out, out);
     }
+}
+
+// The run's messages cannot be written: the transfer is done, but whoever reads the output has
+// not seen how it ended, so the status says so and standard error tells why.
+void TestBatchRun::outputToAFullDisk()
+{
+#ifdef Q_OS_WIN
+    QSKIP("no full device here");
+#else
+    QFETCH(QString, school);
+    MAKE_TERM(school);
+    QVERIFY(addClass(*term->school, QStringLiteral("101"), QStringLiteral("一年一班")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("EXAM_ASSISTANT_PASSWORD"), QStringLiteral("1234"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(EXAM_BATCH_PROGRAM), term->args({QStringLiteral("import-classes")}));
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(errors.startsWith(QStringLiteral("無法寫出執行的訊息 (")), qPrintable(errors));
+    QCOMPARE(term->marking->rows(QStringLiteral("select class from class")),
+             (QVector<QStringList>{{QStringLiteral("101")}}));
+#endif
 }
 
 void TestBatchRun::importOutcomes_data()

@@ -1,5 +1,9 @@
 #include "batch/batchoptions.h"
+#include "batch/batchtexts.h"
 #include "batch/consoleui.h"
+#include "batch/password.h"
+#include "tests/support/testfiles.h"
+#include "transfer/texts.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -25,6 +29,9 @@ private slots:
     void barShape();
     void options_data();
     void options();
+    void lostOutput();
+    void passwordPrompt_data();
+    void passwordPrompt();
 };
 
 void TestConsoleUi::format_data()
@@ -158,6 +165,9 @@ void TestConsoleUi::failure_data()
         << term + QStringLiteral("考試科目成績資料匯出完成!\r\n有 1 筆缺考資料在校務行政資料庫"
                                  "仍留有先前匯出的成績, 未予變更, 請檢查!")
         << 48 << false;
+    // The update asked for did not happen.
+    *row("roster update left undone")
+        << term + exam::texts::UnexportedRowsKept << 48 << true;
     *row("question") << QStringLiteral("選擇[是]清除所有資料重新轉入, 選擇[否]更新資料, "
                                        "選擇[取消]離開")
                      << 3 << false;
@@ -324,6 +334,60 @@ void TestConsoleUi::options()
     QCOMPARE(int(parsed.rosterMode), mode);
     QCOMPARE(parsed.user, user);
     QCOMPARE(parsed.folder, folder);
+}
+
+// A message that cannot be written is noticed, so that the run does not end as if it had been
+// read.
+void TestConsoleUi::lostOutput()
+{
+    exam::test::FailingDevice out;
+    QBuffer err;
+    err.open(QIODevice::WriteOnly);
+    ConsoleUi ui(out, err, false);
+    QVERIFY(!ui.outputLost());
+    ui.message(QStringLiteral("班級資料匯入完成!"), MbOk);
+    QVERIFY(ui.outputLost());
+    QVERIFY(!ui.failureShown());
+}
+
+// The prompt goes where the person typing sees it; the password is read either way.
+void TestConsoleUi::passwordPrompt_data()
+{
+    QTest::addColumn<bool>("inputIsTerminal");
+    QTest::addColumn<bool>("errorsIsTerminal");
+    QTest::addColumn<bool>("outputIsTerminal");
+    QTest::addColumn<QString>("promptOn"); // "errors", "output" or "" (no prompt)
+    QTest::newRow("all on the terminal") << true << true << true << QStringLiteral("errors");
+    QTest::newRow("errors to a file") << true << false << true << QStringLiteral("output");
+    QTest::newRow("both to files") << true << false << false << QStringLiteral("errors");
+    QTest::newRow("output to a file") << true << true << false << QStringLiteral("errors");
+    QTest::newRow("input from a pipe") << false << true << true << QString();
+}
+
+void TestConsoleUi::passwordPrompt()
+{
+    QFETCH(bool, inputIsTerminal);
+    QFETCH(bool, errorsIsTerminal);
+    QFETCH(bool, outputIsTerminal);
+    QFETCH(QString, promptOn);
+    BatchOptions options;
+    options.passwordFromInput = true;
+    BatchEnvironment environment;
+    environment.inputIsTerminal = inputIsTerminal;
+    environment.errorsIsTerminal = errorsIsTerminal;
+    environment.outputIsTerminal = outputIsTerminal;
+    QBuffer in;
+    in.setData("s3cret\n");
+    in.open(QIODevice::ReadOnly);
+    QBuffer out;
+    QBuffer err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+
+    QCOMPARE(readPassword(options, environment, in, out, err), std::optional<QString>(u"s3cret"_qs));
+    const QByteArray prompt = exam::batch::texts::PasswordPrompt.toUtf8() + '\n';
+    QCOMPARE(out.data(), promptOn == QLatin1String("output") ? prompt : QByteArray());
+    QCOMPARE(err.data(), promptOn == QLatin1String("errors") ? prompt : QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestConsoleUi)

@@ -3,6 +3,7 @@
 // link the test support library) share it too.
 #include <QByteArray>
 #include <QFile>
+#include <QIODevice>
 #include <QProcess>
 #include <QString>
 
@@ -21,6 +22,21 @@ inline bool writeFileBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// A device whose writes always fail, like a full disk.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override
+    {
+        setErrorString(QStringLiteral("disk full"));
+        return -1;
+    }
+};
 
 // A folder that refuses new files even to root (chattr +i) while this object lives. isReadOnly()
 // is false where the file system cannot do that; the caller then skips with ReadOnlyFolder::Skip.

@@ -1,29 +1,12 @@
 // The comma-separated writer of the score file, on an in-memory buffer and on a device that fails.
+#include "tests/support/testfiles.h"
 #include "transfer/csvwriter.h"
 
 #include <QBuffer>
 #include <QTest>
 
 using namespace exam;
-
-namespace {
-
-// A device whose writes always fail, like a full disk.
-class FailingDevice : public QIODevice
-{
-public:
-    FailingDevice() { open(QIODevice::WriteOnly); }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *, qint64) override
-    {
-        setErrorString(QStringLiteral("disk full"));
-        return -1;
-    }
-};
-
-} // namespace
+using exam::test::FailingDevice;
 
 class TestExportFileCsv : public QObject
 {
