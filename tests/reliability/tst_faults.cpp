@@ -251,7 +251,38 @@ const QList<TransferRow> &transferRows()
     return rows;
 }
 
+// A small term on both databases, the marking tables as they stand before the run, and a session.
+struct TransferTerm
+{
+    std::unique_ptr<SchoolDb> school;
+    MarkingFolder marking;
+    TableContents before;
+    std::unique_ptr<Session> session;
+};
+
+std::unique_ptr<TransferTerm> openTransferTerm(SchoolKind kind, QString *whyNot)
+{
+    auto term = std::make_unique<TransferTerm>();
+    term->school = SchoolDb::create(kind, whyNot);
+    if (!term->school)
+        return term;
+    term->school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {SchoolNo});
+    fillMarkingSentinels(term->marking);
+    fillTerm(*term->school, term->marking, 5);
+    term->before = snapshot(term->marking.db(), markingTables());
+    term->session = openSession(*term->school, term->marking);
+    return term;
+}
+
 } // namespace
+
+// Declares `f`, the term of `kind`, or ends the test function.
+#define OPEN_TRANSFER_TERM(f, kind)                                                                \
+    QString whyNot;                                                                                \
+    const auto f = openTransferTerm(kind, &whyNot);                                                \
+    if (!f->school)                                                                                \
+        EXAM_SET_UP_FAILED(kind, whyNot);                                                          \
+    QVERIFY(f->session)
 
 class TestFaults : public QObject
 {
@@ -275,28 +306,18 @@ private slots:
     {
         QFETCH(int, row);
         const TransferRow &t = transferRows().at(row);
-        QString whyNot;
-        auto school = SchoolDb::create(SchoolKind::Postgres, &whyNot);
-        if (!school)
-            EXAM_SET_UP_FAILED(SchoolKind::Postgres, whyNot);
-        school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {SchoolNo});
-        MarkingFolder marking;
-        fillMarkingSentinels(marking);
-        fillTerm(*school, marking, 5);
-        const TableContents before = snapshot(marking.db(), markingTables());
-        auto session = openSession(*school, marking);
-        QVERIFY(session);
+        OPEN_TRANSFER_TERM(f, SchoolKind::Postgres);
 
         FaultUi ui;
         ui.answers = {IdNo};
         ui.atStart = true;
-        ui.fault = [&] { terminateSchoolSessions(*school); };
-        t.transfer(*session, ui);
+        ui.fault = [&] { terminateSchoolSessions(*f->school); };
+        t.transfer(*f->session, ui);
 
         QCOMPARE(ui.lastText(), t.failure);
         QVERIFY(ui.lastFlags() == MbCritical || ui.lastFlags() == MbInformation);
         QVERIFY(ui.windowEnabled);
-        QVERIFY(sameExcept(before, snapshot(marking.db(), markingTables()), {}));
+        QVERIFY(sameExcept(f->before, snapshot(f->marking.db(), markingTables()), {}));
     }
 
     // The school database cannot be reached at all (the settings dialog saved a data source that
@@ -306,31 +327,21 @@ private slots:
     {
         QFETCH(int, row);
         const TransferRow &t = transferRows().at(row);
-        QString whyNot;
-        auto school = SchoolDb::create(SchoolKind::Sqlite, &whyNot);
-        if (!school)
-            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
-        school->insert(QStringLiteral("basbas"), {QStringLiteral("schno")}, {SchoolNo});
-        MarkingFolder marking;
-        fillMarkingSentinels(marking);
-        fillTerm(*school, marking, 5);
-        const TableContents before = snapshot(marking.db(), markingTables());
-        auto session = openSession(*school, marking);
-        QVERIFY(session);
-        session->dataSourceName = QStringLiteral("exam_no_such_source");
-        session->reconnectSchool();
-        QVERIFY(!session->schoolConnected);
+        OPEN_TRANSFER_TERM(f, SchoolKind::Sqlite);
+        f->session->dataSourceName = QStringLiteral("exam_no_such_source");
+        f->session->reconnectSchool();
+        QVERIFY(!f->session->schoolConnected);
 
         RecordingUi ui;
         ui.answers = {IdNo};
-        t.transfer(*session, ui);
+        t.transfer(*f->session, ui);
 
         const QString reason = QStringLiteral("\r\n\r\n原因: ");
         QVERIFY2(ui.lastText().startsWith(t.failure + reason) &&
                      ui.lastText().size() > t.failure.size() + reason.size(),
                  qPrintable(ui.lastText()));
         QVERIFY(ui.windowEnabled);
-        QVERIFY(sameExcept(before, snapshot(marking.db(), markingTables()), {}));
+        QVERIFY(sameExcept(f->before, snapshot(f->marking.db(), markingTables()), {}));
     }
 
     // The server goes away while the class groups are written: both sources were read before the
