@@ -3,6 +3,7 @@
 #include "app/messagebox.h"
 #include "app/windowhelpers.h"
 #include "db/login.h"
+#include "db/session.h"
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
 
@@ -63,14 +64,25 @@ LoginDialog::LoginDialog(Session *session, MessageBoxes &messages, QWidget *pare
     connect(cancelButton, &QPushButton::clicked, this, &LoginDialog::cancel);
 
     pressFocusedButtonOnEnter(this);
-    m_accounts = session ? openAccounts(*session, &m_accountsError) : Snapshot();
+    if (session)
+        readAccounts();
+    else
+        m_accounts = Snapshot();
+}
+
+void LoginDialog::readAccounts()
+{
+    m_accounts = openAccounts(*m_session, &m_accountsError);
+    // A connection that could not be opened again says why better than the query on it.
+    if (!m_accounts && !m_session->schoolConnected && !m_session->lastSchoolError().isEmpty())
+        m_accountsError = m_session->lastSchoolError();
 }
 
 void LoginDialog::tryLogin()
 {
     // A table that could not be read (a lost connection, a missing right) may be readable now.
     if (!m_accounts && m_session)
-        m_accounts = openAccounts(*m_session, &m_accountsError);
+        readAccounts();
     switch (checkLogin(m_accounts, userNameEdit->text(), passwordEdit->text())) {
     case LoginResult::AccountsUnreadable:
         refuse(texts::LoginAccountsUnreadable.arg(m_accountsError), userNameEdit, MbCritical);

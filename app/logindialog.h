@@ -36,6 +36,7 @@ public:
     QPushButton *cancelButton = nullptr;
 
 private:
+    void readAccounts();
     void tryLogin();
     void cancel();
     void refuse(const QString &text, QLineEdit *field, int flags);

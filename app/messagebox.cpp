@@ -30,7 +30,7 @@ QMessageBox::Icon iconOf(int flags)
     }
 }
 
-// The buttons of a flags value, first one the default.
+// The buttons of a flags value, the first one the default unless MbDefaultButton2.
 QList<QMessageBox::StandardButton> buttonsOf(int flags)
 {
     switch (flags & 0x7) {
@@ -145,7 +145,8 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget *parent, const QString &text
     const QList<QMessageBox::StandardButton> buttons = buttonsOf(flags);
     for (QMessageBox::StandardButton button : buttons)
         box->addButton(button)->setText(captionOf(button));
-    box->setDefaultButton(buttons.first());
+    box->setDefaultButton((flags & MbDefaultButton2) && buttons.size() > 1 ? buttons.at(1)
+                                                                           : buttons.first());
     if (shown.count(QLatin1Char('\n')) + 1 > MaxUnscrolledLines)
         makeTextScroll(*box);
     return box;

@@ -200,11 +200,7 @@ void SettingsDialog::save()
     m_session.schoolYear = withAsciiDigits(trimmedBlanks(schoolYearEdit->text()));
     if (schoolYearEdit->isEnabled() && !isSchoolYear(m_session.schoolYear)) {
         static_cast<Settings &>(m_session) = before;
-        m_messages.show(this,
-                        texts::SettingsWriteFailed.arg(
-                            QDir::toNativeSeparators(m_session.settingsFile()),
-                            texts::SettingsYearNotNumber),
-                        MbCritical, appTitle());
+        m_messages.show(this, texts::SettingsYearNotNumber, MbCritical, appTitle());
         schoolYearEdit->setFocus();
         return;
     }

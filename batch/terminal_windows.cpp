@@ -39,7 +39,8 @@ void restoreTerminal()
 
 bool isTerminal(int fd)
 {
-    return _isatty(fd) != 0;
+    // A console only: _isatty() also says yes for NUL, where "2>NUL" would swallow the prompt.
+    return consoleOf(fd) != INVALID_HANDLE_VALUE;
 }
 
 void useUtf8Console()

@@ -49,13 +49,6 @@ public:
     // as long as a transaction on it lasts.
     QSqlDatabase schoolConnection();
     QSqlDatabase markingConnection() const;
-    // The school number of the database a transfer is about to read: a connection that was lost,
-    // or that the settings dialog could not open, is opened first, since the number comes with it.
-    QString currentSchoolNumber()
-    {
-        schoolConnection();
-        return schoolNumber;
-    }
 
     // How long a write waits for another writer of the marking database before the run gives
     // up: long enough to outlast the marking program's own short writes and the commit of

@@ -231,7 +231,8 @@ QString withAsciiDigits(QString text)
 bool isSchoolYear(const QString &text)
 {
     return !text.isEmpty() && text.size() <= 3 &&
-           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isAsciiDigit(c); });
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return isAsciiDigit(c); }) &&
+           threeDigitYear(text) != QLatin1String("000");
 }
 
 QString threeDigitYear(const QString &schoolYear)

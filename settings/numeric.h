@@ -39,7 +39,8 @@ QString threeDigitYear(const QString &schoolYear);
 // `text` with full-width digits (as a Chinese input method types them) turned into ASCII ones.
 QString withAsciiDigits(QString text);
 
-// A school year as the settings dialog accepts it: one to three ASCII digits ("94", "114").
+// A school year as the settings dialog accepts it: one to three ASCII digits ("94", "114"), not
+// year 0.
 bool isSchoolYear(const QString &text);
 
 } // namespace exam

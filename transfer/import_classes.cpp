@@ -12,8 +12,8 @@ void importClasses(Session &session, TransferUi &ui)
     ImportPass pass;
     pass.sourceSql = QStringLiteral("SELECT classid,classname from bascls where schno=? and "
                                     "seyear=? and sesem=? ORDER BY classid");
-    pass.sourceParams = {session.currentSchoolNumber(), threeDigitYear(session.schoolYear),
-                         session.semester};
+    pass.bySchoolNumber = true;
+    pass.sourceParams = {threeDigitYear(session.schoolYear), session.semester};
     pass.insertSql = QStringLiteral("insert into class(class,name,dep,yy) values(?,?,?,?)");
     pass.rowValues = [](const Snapshot &source, QVariantList &values) {
         const QString classId = source.text(QStringLiteral("classid"));

@@ -16,8 +16,8 @@ void importCourses(Session &session, TransferUi &ui)
         "chocls.sesem=teasub.sesem) AND (chocls.mano=teasub.subjid)  LEFT OUTER JOIN teabas ON "
         "(teasub.idno=teabas.idno)where chocls.schno=? and chocls.seyear=? and chocls.sesem=? "
         "ORDER BY  chocls.yearclass,chocls.mano");
-    pass.sourceParams = {session.currentSchoolNumber(), threeDigitYear(session.schoolYear),
-                         session.semester};
+    pass.bySchoolNumber = true;
+    pass.sourceParams = {threeDigitYear(session.schoolYear), session.semester};
     pass.insertSql = QStringLiteral("insert into course(clsno,subjno,tchno,ratio1,ratio2,ratio3,"
                                     "ratio4,ratio5,ratio6) values (?,?,?,1,1,1,0,0,0)");
     pass.rowValues = [](const Snapshot &source, QVariantList &values) {

@@ -69,7 +69,7 @@ void importStudents(Session &session, TransferUi &ui)
     pass.sourceSql = QStringLiteral(
         "SELECT stdno,year,name,year11,year12,year21,year22,year31,year32 from student where "
         "schno=? and (del='在籍' or del='轉入')");
-    pass.sourceParams = {session.currentSchoolNumber()};
+    pass.bySchoolNumber = true;
     pass.insertSql =
         QStringLiteral("insert into name(class,seat,name,sid,examno,gro) values (?,?,?,?,?,?)");
     pass.rowValues = StudentValues(session.semester);

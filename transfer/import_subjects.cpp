@@ -11,7 +11,7 @@ void importSubjects(Session &session, TransferUi &ui)
     ImportPass pass;
     pass.sourceSql =
         QStringLiteral("SELECT subno,scname From subdat where schno=?  order by subno");
-    pass.sourceParams = {session.currentSchoolNumber()};
+    pass.bySchoolNumber = true;
     pass.insertSql = QStringLiteral("insert into subject(class,name) values (?,?)");
     pass.rowValues = [](const Snapshot &source, QVariantList &values) {
         values << trimmedBlanks(source.text(QStringLiteral("subno")))

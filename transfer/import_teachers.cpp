@@ -13,7 +13,7 @@ void importTeachers(Session &session, TransferUi &ui)
     pass.sourceSql = QStringLiteral(
         "SELECT aclidt.idno, aclidt.account, aclidt.passwd, teabas.name, teabas.tea_level From "
         "aclidt LEFT OUTER JOIN teabas ON (aclidt.idno=teabas.idno) where aclidt.schno=?");
-    pass.sourceParams = {session.currentSchoolNumber()};
+    pass.bySchoolNumber = true;
     pass.insertSql = QStringLiteral("insert into teacher(tchno,name,idno,passwd) values (?,?,?,?)");
     pass.rowValues = [](const Snapshot &source, QVariantList &values) {
         const QString account = source.text(QStringLiteral("account"));

@@ -165,7 +165,12 @@ void runImport(Session &session, TransferUi &ui, const ImportPlan &plan)
     // while the rows are written, and a source that cannot be read leaves the old rows alone.
     QVector<Snapshot> sources;
     for (const ImportPass &pass : plan.passes) {
-        std::optional<Snapshot> source = openSnapshot(school, pass.sourceSql, pass.sourceParams);
+        // The number of the school this connection reaches: one opened again here (after a lost
+        // connection, or settings that could not connect) brings its own.
+        const QVariantList params = pass.bySchoolNumber
+                                        ? QVariantList{session.schoolNumber} + pass.sourceParams
+                                        : pass.sourceParams;
+        std::optional<Snapshot> source = openSnapshot(school, pass.sourceSql, params);
         if (!source) {
             run.message(pass.texts.failure + unreachableSchoolReason(session), MbCritical);
             return;

@@ -71,6 +71,8 @@ private:
 struct ImportPass
 {
     QString sourceSql;
+    // The school number (of the connection the run reads through) goes before sourceParams.
+    bool bySchoolNumber = false;
     QVariantList sourceParams; // bound in order
     QString insertSql;         // with one ? per value
     // Fills `values` (emptied before the call) from the current row of `source`. Returning false

@@ -727,8 +727,9 @@ void importRosterFromSettings(Session &session, TransferUi &ui)
         const RosterAttempt attempt = writeRoster(session, run, *assessment, rebuild, removable);
         if (attempt.finished)
             return;
+        // Enter keeps the scores: No is the default.
         if (run.message(prefix + texts::UnexportedRowsQuestion.arg(attempt.notExported),
-                        MbYesNoExclamation) != IdYes) {
+                        MbYesNoExclamation | MbDefaultButton2) != IdYes) {
             run.message(prefix + texts::UnexportedRowsKept, MbExclamation);
             return;
         }

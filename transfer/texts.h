@@ -31,9 +31,10 @@ inline const QString SettingsLineBreak = QStringLiteral("%1 的內容不可包�
 inline const QString SettingsTooLong =
     QStringLiteral("%1 的內容太長, 設定檔每個項目最多只能保存 254 個位元組 (Big5 字碼)");
 inline const QString SettingsBadName = QStringLiteral("設定檔的區段或項目名稱不正確: %1");
-// The year goes into every query as a number and names the score file.
+// The year goes into every query as a number and names the score file. The dialog stays open.
 inline const QString SettingsYearNotNumber =
-    QStringLiteral("「學年」的內容必須是 1 到 3 位數字的民國學年 (例如 94 或 114)");
+    QStringLiteral("「學年」必須是 1 到 3 位數字的民國學年 (例如 94 或 114), 設定未變更, "
+                   "請修正後重新存入或放棄離開!");
 // The settings file at start-up, read in part or not at all: %1 the file, %2 the reason
 inline const QString SettingsTooLarge =
     QStringLiteral("設定檔 %1 超過 1 MiB, 只讀取了前 1 MiB 的內容, 其餘設定使用預設值!");

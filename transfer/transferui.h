@@ -16,6 +16,9 @@ enum MessageFlags : int {
     MbExclamation = 48,
     MbInformation = 64,
     MbYesNoExclamation = MbYesNo | MbExclamation, // 52
+    // The second button is the default (Enter presses it): for a question whose safe answer
+    // is No.
+    MbDefaultButton2 = 256,
 };
 
 // The button a message box returns.

@@ -221,6 +221,26 @@ private slots:
         QVERIFY(login.succeeded());
     }
 
+    // A school database that cannot be reached at all: the reason is the connection's.
+    void unreachableSchoolNamesTheConnection()
+    {
+        Fixture f;
+        QString whyNot;
+        if (!prepare(f, QStringLiteral("sqlite"), {}, &whyNot))
+            EXAM_SET_UP_FAILED(SchoolKind::Sqlite, whyNot);
+        f.session->dataSourceName = QStringLiteral("exam_no_such_source");
+        f.session->reconnectSchool();
+        QVERIFY(!f.session->schoolConnected);
+        QVERIFY(!f.session->lastSchoolError().isEmpty());
+        ScriptedMessageBoxes messages;
+        LoginDialog login(f.session.get(), messages);
+        login.userNameEdit->setText(QStringLiteral("admin"));
+        login.okButton->click();
+        QCOMPARE(messages.texts(),
+                 QStringList{texts::LoginAccountsUnreadable.arg(f.session->lastSchoolError())});
+        QVERIFY(!login.succeeded());
+    }
+
     void leavingWithoutLogin_data()
     {
         QTest::addColumn<QString>("way");

@@ -92,6 +92,11 @@ private slots:
                                << int(IdNo);
         QTest::newRow("52 escape")
             << 52 << int(B::Warning) << QList<int>{B::Yes, B::No} << int(B::NoButton) << int(IdNo);
+        // The second button as the default: the same buttons and answers.
+        QTest::newRow("308 no") << 308 << int(B::Warning) << QList<int>{B::Yes, B::No}
+                                << int(B::No) << int(IdNo);
+        QTest::newRow("308 yes") << 308 << int(B::Warning) << QList<int>{B::Yes, B::No}
+                                 << int(B::Yes) << int(IdYes);
     }
 
     void flags()
@@ -120,9 +125,9 @@ private slots:
                                           {QMessageBox::No, QStringLiteral("否")}};
         for (qsizetype i = 0; i < seen.buttons.size(); ++i)
             QCOMPARE(seen.captions.at(i), chinese.value(int(seen.buttons.at(i))));
-        // The first button is the default, as Enter expects.
-        QCOMPARE(int(seen.defaultButton),
-                 (flags & 7) != 0 ? int(QMessageBox::Yes) : int(QMessageBox::Ok));
+        // The first button is the default, as Enter expects, unless the flags name the second.
+        const int firstDefault = (flags & 7) != 0 ? int(QMessageBox::Yes) : int(QMessageBox::Ok);
+        QCOMPARE(int(seen.defaultButton), (flags & 256) ? int(QMessageBox::No) : firstDefault);
     }
 
     void longTextScrollsInsideTheBox_data()

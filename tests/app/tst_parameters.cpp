@@ -446,6 +446,7 @@ private slots:
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("with a word") << QStringLiteral("94學年") << QString();
         QTest::newRow("western year") << QStringLiteral("2025") << QString();
+        QTest::newRow("year zero") << QStringLiteral("000") << QString();
         QTest::newRow("no big5 code") << QStringLiteral("ab\U00020000") << QString();
     }
 
@@ -473,8 +474,7 @@ private slots:
             return;
         }
         QCOMPARE(messages.shown.size(), 1);
-        QVERIFY2(messages.shown[0].text.endsWith(texts::SettingsYearNotNumber),
-                 qPrintable(messages.shown[0].text));
+        QCOMPARE(messages.shown[0].text, texts::SettingsYearNotNumber);
         QCOMPARE(messages.shown[0].flags, int(MbCritical));
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.focusWidget(), dialog.schoolYearEdit);

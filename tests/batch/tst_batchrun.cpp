@@ -743,7 +743,7 @@ void TestBatchRun::rosterModes()
     run = runProgram(term->args({QStringLiteral("--update"), QStringLiteral("import-roster")}),
                      QByteArray(), QStringLiteral("1234"));
     QCOMPARE(run.out, RosterUpdate +
-                          "[52] 94學年第1學期定期評量一有 1 筆尚未匯出的成績或缺考資料, "
+                          "[308] 94學年第1學期定期評量一有 1 筆尚未匯出的成績或缺考資料, "
                           "其學生或科目已不在本次轉入的資料中, 更新時將被刪除。\n"
                           "選擇[是]仍然更新並刪除這些資料, 選擇[否]保留原有資料不更新 → 否\n\n"
                           "[48] 94學年第1學期定期評量一更新已取消, 原有的考試科目資料全部保留, "

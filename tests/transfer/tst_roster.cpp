@@ -515,7 +515,7 @@ private slots:
             questions << Prefix + texts::UnexportedRowsQuestion.arg(notExported);
         QCOMPARE(f.ui.texts().mid(1, f.ui.texts().size() - 2), questions);
         if (notExported > 0)
-            QCOMPARE(f.ui.messages.at(1).flags, int(MbYesNoExclamation));
+            QCOMPARE(f.ui.messages.at(1).flags, int(MbYesNoExclamation | MbDefaultButton2));
         const QString sql = QStringLiteral("select sid,class,seat,examno,namec,sub,score,score1,"
                                            "score2,spec,abs,upload,examsnot from periodical1 "
                                            "order by sid,examno,sub");
