@@ -83,13 +83,13 @@ inline const QString Help = QStringLiteral(
     "     / the transfer finished; its message is a completion, information or warning\n"
     "     (flags 0, 64, 48), and a warning is still worth reading\n"
     "  1  轉換失敗: 錯誤訊息 (旗標 16), 或任何失敗的訊息, 不論其旗標 (例如 \"…匯出錯誤!\" 為 64),\n"
-    "     有資料寫入失敗, 或有成績未匯出; 也包括未選擇考試別, 為保留尚未匯出的成績\n"
-    "     而取消的更新, 以及無法寫出的訊息\n"
+    "     有資料寫入失敗, 或有成績未匯出; 也包括未選擇考試別, 沒有做成的考試資料更新\n"
+    "     (找不到學生, 或為保留尚未匯出的成績而取消), 以及無法寫出的訊息\n"
     "     / the transfer ended in failure: a critical message (flags 16), any failure text\n"
     "     whatever its flags (the export's \"…匯出錯誤!\" carries 64), refused rows, or scores\n"
     "     that an export did not send; also when no assessment is chosen, a roster update\n"
-    "     left undone because it would remove scores not exported yet, and messages that\n"
-    "     could not be written\n"
+    "     left undone (no student met, or it would remove scores not exported yet), and\n"
+    "     messages that could not be written\n"
     "  2  命令列用法錯誤 / usage error\n"
     "  3  啟動、連線或登入失敗 / start-up, connection or login failed\n");
 

@@ -66,7 +66,9 @@ bool reportsFailure(const QString &text, int flags)
         exam::texts::Teachers.failure,
         exam::texts::Courses.failure,
         exam::texts::RosterFailed,
-        // The update asked for did not happen: it would have removed scores not yet exported.
+        // The update asked for did not happen: it met no student, or it would have removed
+        // scores not yet exported.
+        exam::texts::RosterNoStudents,
         exam::texts::UnexportedRowsKept,
         exam::texts::RowsRefused,
         exam::texts::ExportNotMarked,

@@ -158,9 +158,10 @@ void TestConsoleUi::failure_data()
         << term + QStringLiteral("考試科目資料匯入完成!\r\n有 2 筆已有成績、缺考或匯出註記的資料"
                                  "已刪除, 請檢查!")
         << 48 << false;
-    *row("warning: no student")
+    // The update asked for did not happen, whatever the icon.
+    *row("update that met no student")
         << term + QStringLiteral("沒有符合的學生資料, 原有的考試科目資料全部保留, 請檢查學生資料!")
-        << 48 << false;
+        << 48 << true;
     *row("warning: absent rows with scores")
         << term + QStringLiteral("考試科目成績資料匯出完成!\r\n有 1 筆缺考資料在校務行政資料庫"
                                  "仍留有先前匯出的成績, 未予變更, 請檢查!")
