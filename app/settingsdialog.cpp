@@ -8,6 +8,7 @@
 #include "settings/numeric.h"
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
+#include "transfer/unexportedscores.h"
 
 #include <cmath>
 #include <QCheckBox>
@@ -216,6 +217,11 @@ void SettingsDialog::save()
         m_session.examName = item.mid(2);
     }
     m_session.dedicatedOperator = dedicatedOperatorCheck->isChecked() ? 1 : 0;
+    if (!confirmTermChange(before)) {
+        static_cast<Settings &>(m_session) = before;
+        schoolYearEdit->setFocus();
+        return;
+    }
 
     const QString file = m_session.settingsFile();
     QString error;
@@ -241,6 +247,26 @@ void SettingsDialog::save()
     }
     emit settingsSaved();
     accept();
+}
+
+bool SettingsDialog::confirmTermChange(const Settings &before)
+{
+    const bool changed =
+        threeDigitYear(before.schoolYear) != threeDigitYear(m_session.schoolYear) ||
+        trimmedBlanks(before.semester) != trimmedBlanks(m_session.semester);
+    if (!changed || !schoolYearEdit->isEnabled())
+        return true;
+    // Rosters that cannot be read are no reason to hold the settings back.
+    const std::optional<int> waiting = unexportedScoreRows(m_session.markingConnection());
+    if (!waiting || *waiting == 0)
+        return true;
+    const QString question =
+        texts::TermChangeQuestion.arg(*waiting)
+            .arg(trimmedBlanks(before.schoolYear), trimmedBlanks(before.semester),
+                 trimmedBlanks(m_session.schoolYear), trimmedBlanks(m_session.semester));
+    // Enter keeps the term: No is the default.
+    return m_messages.show(this, question, MbYesNoExclamation | MbDefaultButton2, appTitle()) ==
+           IdYes;
 }
 
 QList<std::pair<QString, QWidget *>> SettingsDialog::fieldsByKey() const

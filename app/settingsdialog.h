@@ -15,6 +15,7 @@ class QRadioButton;
 
 namespace exam {
 class Session;
+struct Settings;
 }
 
 namespace exam::gui {
@@ -60,6 +61,9 @@ protected:
 private:
     void fillAssessmentList();
     void save();
+    // Whether a new school year or semester may be saved: asked when the rosters hold scores not
+    // exported yet, which the next export would send into the new term's records.
+    bool confirmTermChange(const Settings &before);
     // The controls by the settings key they are saved under, and the label a control shows.
     QList<std::pair<QString, QWidget *>> fieldsByKey() const;
     QString fieldLabel(QWidget *field) const;

@@ -12,6 +12,7 @@
 #include "transfer/texts.h"
 #include "transfer/transferrun.h"
 #include "transfer/transfers.h"
+#include "transfer/unexportedscores.h"
 
 #include <array>
 #include <optional>
@@ -275,9 +276,8 @@ public:
     std::optional<int> staleRowsNotExported(const Assessment &assessment) const
     {
         return count(QStringLiteral("select count(*) from ") + assessment.rosterTable +
-                     QStringLiteral(" where examsnot='1' and (upload=1 or ((upload is null or "
-                                    "upload<>2) and (score<>0 or score1<>0 or score2<>0 or "
-                                    "spec<>0 or abs<>0)))"));
+                     QStringLiteral(" where examsnot='1' and (") + notExportedCondition() +
+                     QLatin1Char(')'));
     }
 
 private:

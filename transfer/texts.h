@@ -35,6 +35,13 @@ inline const QString SettingsBadName = QStringLiteral("設定檔的區段或項�
 inline const QString SettingsYearNotNumber =
     QStringLiteral("「學年」必須是 1 到 3 位數字的民國學年 (例如 94 或 114), 設定未變更, "
                    "請修正後重新存入或放棄離開!");
+// Asked before a new school year or semester is saved while the rosters hold scores not yet
+// exported: they would go into the new term's records. %1 the rows, %2 and %3 the year and
+// semester before, %4 and %5 after. No keeps the dialog open with what was typed.
+inline const QString TermChangeQuestion = QStringLiteral(
+    "考試科目資料中有 %1 筆成績或缺考資料尚未匯出到校務行政資料庫。\r\n"
+    "學年學期由 %2學年第%3學期 變更為 %4學年第%5學期 後, 這些資料匯出時將寫入新學期的學生成績紀錄。\r\n"
+    "選擇[是]仍然變更, 選擇[否]回到參數設定 (建議先匯出成績再變更)");
 // The settings file at start-up, read in part or not at all: %1 the file, %2 the reason
 inline const QString SettingsTooLarge =
     QStringLiteral("設定檔 %1 超過 1 MiB, 只讀取了前 1 MiB 的內容, 其餘設定使用預設值!");

@@ -3,6 +3,7 @@
 #include "app/settingsdialog.h"
 #include "db/session.h"
 #include "tests/app/guitestsupport.h"
+#include "tests/support/testsupport.h"
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
 
@@ -479,6 +480,113 @@ private slots:
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.focusWidget(), dialog.schoolYearEdit);
         QCOMPARE(s.schoolYear, QStringLiteral(" 95 "));
+        QCOMPARE(fileBytes(s.settingsFile()), before);
+    }
+
+    // A new year or semester while the rosters hold scores not exported yet: the next export
+    // would send them into the new term's records, so the user is asked first, with No as the
+    // default; No saves nothing and keeps the dialog open.
+    void termChangeWithScoresNotExported_data()
+    {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<int>("semester"); // list position
+        QTest::addColumn<int>("assessment");
+        QTest::addColumn<QVariantList>("upload"); // of the roster rows; empty: no roster table
+        QTest::addColumn<QString>("lastRoster");  // the table of the last row
+        QTest::addColumn<int>("answer");          // 0: no question expected
+        QTest::addColumn<int>("asked");           // the rows the question names
+        QTest::addColumn<bool>("saved");
+
+        // Ready with a score, ready without one, exported, typed and not ready.
+        const QVariantList waiting{1, 1, 2, 0};
+        const QString first = QStringLiteral("periodical1");
+        const QString second = QStringLiteral("periodical2");
+        QTest::newRow("new year, answered No")
+            << "95" << 0 << 1 << waiting << first << int(IdNo) << 3 << false;
+        QTest::newRow("new year, answered Yes")
+            << "95" << 0 << 1 << waiting << first << int(IdYes) << 3 << true;
+        QTest::newRow("new semester")
+            << "94" << 1 << 1 << waiting << first << int(IdNo) << 3 << false;
+        QTest::newRow("only typed, not ready")
+            << "95" << 0 << 1 << QVariantList{0, 0, 2} << first << int(IdNo) << 1 << false;
+        QTest::newRow("ready in another assessment's roster")
+            << "95" << 0 << 1 << QVariantList{2, 1} << second << int(IdNo) << 1 << false;
+        QTest::newRow("the same year written otherwise")
+            << "094" << 0 << 1 << waiting << first << 0 << 0 << true;
+        QTest::newRow("only the assessment") << "94" << 0 << 2 << waiting << first << 0 << 0 << true;
+        QTest::newRow("everything exported")
+            << "95" << 0 << 1 << QVariantList{2, 2} << first << 0 << 0 << true;
+        QTest::newRow("no roster table")
+            << "95" << 0 << 1 << QVariantList{} << first << 0 << 0 << true;
+    }
+
+    void termChangeWithScoresNotExported()
+    {
+        QFETCH(QString, year);
+        QFETCH(int, semester);
+        QFETCH(int, assessment);
+        QFETCH(QVariantList, upload);
+        QFETCH(QString, lastRoster);
+        QFETCH(int, answer);
+        QFETCH(int, asked);
+        QFETCH(bool, saved);
+
+        test::MarkingFolder marking;
+        QVERIFY(marking.isValid());
+        if (upload.isEmpty()) {
+            for (const char *table : {"periodical1", "periodical2", "periodical3"})
+                QVERIFY(marking.exec(QStringLiteral("drop table ") + QLatin1String(table)));
+        }
+        // The second row has no score, the third an absent mark, the others a score.
+        for (int i = 0; i < upload.size(); ++i) {
+            const bool last = i == upload.size() - 1;
+            QVERIFY(test::addRosterRow(marking, QStringLiteral("S%1").arg(i),
+                                       QStringLiteral("100001"), QStringLiteral("101"),
+                                       QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')),
+                                       i == 1 ? 0 : 80 - i, i == 2 ? 1 : 0, upload[i],
+                                       last ? lastRoster : QStringLiteral("periodical1")));
+        }
+        Session s;
+        s.appPath = marking.path();
+        s.schoolYear = QStringLiteral("94");
+        s.semester = QStringLiteral("1");
+        s.examNumber = QStringLiteral("1");
+        s.examName = QStringLiteral("定期評量一");
+        s.fillExamNames();
+        QVERIFY(s.openMarkingConnection());
+        QVERIFY(saveSettingsFile(s.settingsFile(), s));
+        const QByteArray before = fileBytes(s.settingsFile());
+
+        ScriptedMessageBoxes messages;
+        if (answer)
+            messages.answers = {answer};
+        SettingsDialog dialog(s, messages);
+        dialog.show();
+        dialog.schoolYearEdit->setText(year);
+        dialog.semesterCombo->setCurrentIndex(semester);
+        dialog.assessmentCombo->setCurrentIndex(assessment);
+        dialog.saveButton->click();
+
+        if (answer) {
+            QCOMPARE(messages.shown.size(), 1);
+            QCOMPARE(messages.shown[0].text,
+                     texts::TermChangeQuestion.arg(asked).arg(
+                         QStringLiteral("94"), QStringLiteral("1"), year,
+                         QString::number(semester + 1)));
+            QCOMPARE(messages.shown[0].flags, int(MbYesNoExclamation | MbDefaultButton2));
+        } else {
+            QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join(u'|')));
+        }
+        if (saved) {
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(s.schoolYear, year);
+            QVERIFY(fileBytes(s.settingsFile()) != before);
+            return;
+        }
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.focusWidget(), dialog.schoolYearEdit);
+        QCOMPARE(s.schoolYear, QStringLiteral("94"));
+        QCOMPARE(s.semester, QStringLiteral("1"));
         QCOMPARE(fileBytes(s.settingsFile()), before);
     }
 
