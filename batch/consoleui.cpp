@@ -66,10 +66,11 @@ bool reportsFailure(const QString &text, int flags)
         exam::texts::Teachers.failure,
         exam::texts::Courses.failure,
         exam::texts::RosterFailed,
-        // The update asked for did not happen: it met no student, or it would have removed
-        // scores not yet exported.
+        // The update or rebuild asked for did not happen: it met no student, or it would have
+        // removed scores not yet exported.
         exam::texts::RosterNoStudents,
         exam::texts::UnexportedRowsKept,
+        exam::texts::RebuildCancelled,
         exam::texts::RowsRefused,
         exam::texts::ExportNotMarked,
         exam::texts::ExportError,

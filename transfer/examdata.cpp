@@ -4,16 +4,19 @@
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
 
-
 namespace exam {
 
-std::optional<Assessment> currentAssessment(const Session &session)
+std::optional<Assessment> assessmentOf(const QString &no)
 {
-    const QString &no = session.examNumber;
     if (no != QLatin1String("1") && no != QLatin1String("2") && no != QLatin1String("3"))
         return std::nullopt;
     return Assessment{no, QStringLiteral("periodical") + no, QStringLiteral("s") + no,
                       QStringLiteral("s") + no + QStringLiteral("grade")};
+}
+
+std::optional<Assessment> currentAssessment(const Session &session)
+{
+    return assessmentOf(session.examNumber);
 }
 
 std::optional<Assessment> requireAssessment(const Session &session, TransferUi &ui)

@@ -20,6 +20,9 @@ struct Assessment
     QString scoreColumn; // per_niegen.s1grade .. s3grade
 };
 
+// The assessment numbered `no` ("1" to "3"), or nothing when it names none of the three.
+std::optional<Assessment> assessmentOf(const QString &no);
+
 // The assessment of session.examNumber, or nothing when it names none of the three.
 std::optional<Assessment> currentAssessment(const Session &session);
 

@@ -280,6 +280,13 @@ public:
                      QLatin1Char(')'));
     }
 
+    // The same over the whole roster, which a rebuild empties.
+    std::optional<int> rowsNotExported(const Assessment &assessment) const
+    {
+        return count(QStringLiteral("select count(*) from ") + assessment.rosterTable +
+                     QStringLiteral(" where ") + notExportedCondition());
+    }
+
 private:
     // The single number that `sql` selects; nothing when it cannot be read.
     std::optional<int> count(const QString &sql) const
@@ -606,7 +613,7 @@ struct RosterAttempt
     int notExported = 0;
 };
 
-// One roster run, written in one transaction. An update that would remove more than
+// One roster run, written in one transaction. A run that would remove more than
 // `removableNotExported` rows whose scores were never exported stops short of it.
 RosterAttempt writeRoster(Session &session, TransferRun &run, const Assessment &assessment,
                           bool rebuild, int removableNotExported)
@@ -635,6 +642,20 @@ RosterAttempt writeRoster(Session &session, TransferRun &run, const Assessment &
         transaction.rollback(); // the box must not keep the database locked
         run.message(prefix + texts::RosterFailed, MbCritical);
         return {};
+    }
+    // A rebuild asks before it empties a roster that holds scores not exported yet: the roster
+    // question's default answer is the rebuild.
+    if (rebuild) {
+        const std::optional<int> notExported = builder.rowsNotExported(assessment);
+        if (!notExported) {
+            transaction.rollback(); // the box must not keep the database locked
+            run.message(prefix + texts::RosterFailed, MbCritical);
+            return {};
+        }
+        if (*notExported > removableNotExported) {
+            transaction.rollback();
+            return {false, *notExported};
+        }
     }
     const bool markFirst = rebuild || !builder.marksStaleAtEnd();
     const QString modeSql = rebuild ? QStringLiteral("delete from ") + assessment.rosterTable
@@ -728,9 +749,12 @@ void importRosterFromSettings(Session &session, TransferUi &ui)
         if (attempt.finished)
             return;
         // Enter keeps the scores: No is the default.
-        if (run.message(prefix + texts::UnexportedRowsQuestion.arg(attempt.notExported),
+        const QString &question =
+            rebuild ? texts::RebuildUnexportedQuestion : texts::UnexportedRowsQuestion;
+        if (run.message(prefix + question.arg(attempt.notExported),
                         MbYesNoExclamation | MbDefaultButton2) != IdYes) {
-            run.message(prefix + texts::UnexportedRowsKept, MbExclamation);
+            run.message(prefix + (rebuild ? texts::RebuildCancelled : texts::UnexportedRowsKept),
+                        MbExclamation);
             return;
         }
         // Asked again should more such rows appear before the second attempt.

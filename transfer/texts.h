@@ -159,6 +159,14 @@ inline const QString UnexportedRowsQuestion = QStringLiteral(
 // The answer was No.
 inline const QString UnexportedRowsKept = QStringLiteral(
     "更新已取消, 原有的考試科目資料全部保留, 請先匯出成績或檢查學生資料!");
+// Asked (Yes/No) after the roster question's Yes, before a rebuild empties a roster that holds
+// scores or absent marks not in the school database yet; %1 the count.
+inline const QString RebuildUnexportedQuestion = QStringLiteral(
+    "考試科目資料中有 %1 筆尚未匯出的成績或缺考資料, 清除所有資料重新轉入後將無法復原。\r\n"
+    "選擇[是]仍然清除並重新轉入, 選擇[否]保留原有資料不轉入");
+// The answer was No.
+inline const QString RebuildCancelled = QStringLiteral(
+    "重新轉入已取消, 原有的考試科目資料全部保留, 請先匯出成績或改選[否]更新資料!");
 
 inline const QString ExportNothing = QStringLiteral("沒有可供匯出的成績資料!");
 inline const QString ExportError = QStringLiteral("考試科目成績資料匯出錯誤!");

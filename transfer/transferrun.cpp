@@ -22,6 +22,8 @@ QString unreachableSchoolReason(const Session &session)
 TransferRun::TransferRun(TransferUi &ui) : m_ui(ui)
 {
     m_ui.setWindowEnabled(false);
+    // From the start: the first read may connect to the school again, for up to its time-out.
+    m_ui.setWaitCursor(true);
 }
 
 TransferRun::~TransferRun()

@@ -1,7 +1,7 @@
 #pragma once
 // The locking, progress and tidy-up steps that every transfer shares. Constructing a TransferRun
-// disables the window; destroying it tidies up on every path (window enabled, progress hidden,
-// default mouse pointer).
+// disables the window and shows the hourglass; destroying it tidies up on every path (window
+// enabled, progress hidden, default mouse pointer).
 #include "transfer/transferui.h"
 
 namespace exam {
@@ -24,7 +24,7 @@ public:
     TransferUi &ui() { return m_ui; }
     int message(const QString &text, int flags) { return m_ui.message(text, flags); }
 
-    // Shows the progress display: label emptied and visible, bar visible at 0, hourglass.
+    // Shows the progress display: label emptied and visible, bar visible at 0.
     void showProgress();
     // Starts a pass over `total` rows: bar 0..total, counter 0.
     void startPass(qint64 total);

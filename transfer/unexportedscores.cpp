@@ -1,6 +1,7 @@
 #include "transfer/unexportedscores.h"
 
 #include "db/snapshot.h"
+#include "transfer/examdata.h"
 
 #include <QStringList>
 
@@ -21,10 +22,11 @@ std::optional<int> unexportedScoreRows(QSqlDatabase exam)
         return std::nullopt;
     int rows = 0;
     for (const QString &number : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
-        const QString table = QStringLiteral("periodical") + number;
-        if (!tables.contains(table, Qt::CaseInsensitive))
+        const Assessment assessment = *assessmentOf(number);
+        if (!tables.contains(assessment.rosterTable, Qt::CaseInsensitive))
             continue;
-        const auto count = openSnapshot(exam, QStringLiteral("select count(*) from ") + table +
+        const auto count = openSnapshot(exam, QStringLiteral("select count(*) from ") +
+                                                  assessment.rosterTable +
                                                   QStringLiteral(" where ") +
                                                   notExportedCondition());
         if (!count || count->size() != 1)

@@ -91,6 +91,8 @@ private slots:
         {
             TransferRun run(w.ui);
             QVERIFY(!w.widget.isEnabled());
+            // Before the first read, which may have to connect again.
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
             run.showProgress();
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
             run.startPass(40000);

@@ -753,10 +753,15 @@ void TestBatchRun::rosterModes()
     QVERIFY(marking.exec(QStringLiteral("insert into name (class,seat,name,sid,examno,gro) "
                                         "values ('101','01','王小明','S001','10101','00')")));
 
-    // A rebuild starts from zero.
+    // A rebuild starts from zero: asked whether the score not exported may go, the batch program
+    // answers Yes, as --rebuild says.
     run = runProgram(term->args({QStringLiteral("import-roster"), QStringLiteral("--rebuild")}),
                      QByteArray(), QStringLiteral("1234"));
-    QCOMPARE(run.out, RosterRebuild + RosterDone);
+    QCOMPARE(run.out, RosterRebuild +
+                          "[308] 94學年第1學期定期評量一考試科目資料中有 1 筆尚未匯出的成績或缺考"
+                          "資料, 清除所有資料重新轉入後將無法復原。\n"
+                          "選擇[是]仍然清除並重新轉入, 選擇[否]保留原有資料不轉入 → 是\n\n" +
+                          RosterDone);
     QCOMPARE(run.status, 0);
     QCOMPARE(marking.rows(scores), roster("0", "0"));
     QVERIFY(run.err.isEmpty());

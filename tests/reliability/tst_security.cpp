@@ -32,6 +32,8 @@ const QStringList AllowedOperands{
     QStringLiteral("assessment.scoreColumn"),
     QStringLiteral("allScoreColumns()"),
     QStringLiteral("scoreColumn(column)"),
+    // The fixed condition of a roster row whose score has not been exported.
+    QStringLiteral("notExportedCondition()"),
     QStringLiteral("QStringLiteral(\",?\").repeated(MaxSubjects)"),
     // The table and the column names and constants of the program's own insert statements, read
     // back to tell whether a refused row is already stored (the values are bound).

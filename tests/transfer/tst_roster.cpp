@@ -200,14 +200,62 @@ private slots:
                          QStringLiteral("10202|李|") + second, QStringLiteral("10301|陳|ZZZZ")}));
     }
 
-    void rebuildReplacesScores_data() { addSchoolKindRows(); }
-    void rebuildReplacesScores()
+    // A rebuild empties the roster. When it holds scores or absent marks that are nowhere else
+    // yet, it asks first (No the default); No leaves the roster as it was.
+    void rebuildOverScores_data()
     {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QString>("marks"); // set on the built roster before the rebuild
+        QTest::addColumn<int>("notExported"); // the rows asked about; 0: no question
+        QTest::addColumn<int>("answer");
+        const QString ready = QStringLiteral("score=80,score2=81,upload=1");
+        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+            const QString name = schoolKindName(kind) + QLatin1Char('/');
+            QTest::newRow(qPrintable(name + QStringLiteral("ready, answered Yes")))
+                << schoolKindName(kind) << ready << 5 << int(IdYes);
+            QTest::newRow(qPrintable(name + QStringLiteral("ready, answered No")))
+                << schoolKindName(kind) << ready << 5 << int(IdNo);
+        }
+        const QString sqlite = schoolKindName(SchoolKind::Sqlite);
+        QTest::newRow("sqlite/typed, not ready")
+            << sqlite << QStringLiteral("score=80,score2=81") << 5 << int(IdNo);
+        QTest::newRow("sqlite/absent marks, null export state")
+            << sqlite << QStringLiteral("abs=1,upload=null") << 5 << int(IdNo);
+        QTest::newRow("sqlite/all exported")
+            << sqlite << QStringLiteral("score=80,score2=81,upload=2") << 0 << 0;
+        QTest::newRow("sqlite/no marks") << sqlite << QStringLiteral("gro='00'") << 0 << 0;
+    }
+
+    void rebuildOverScores()
+    {
+        QFETCH(QString, marks);
+        QFETCH(int, notExported);
+        QFETCH(int, answer);
         OPEN_FIXTURE(f);
         f.fillStandard();
         f.run(IdYes);
-        f.marking.exec(QStringLiteral("update periodical1 set score=80,score2=81"));
-        f.run(IdYes);
+        QVERIFY(f.marking.exec(QStringLiteral("update periodical1 set ") + marks));
+        const QString sql = QStringLiteral("select sid,sub,score,score2,abs,upload from "
+                                           "periodical1 order by sid,sub");
+        const QStringList marked = f.roster(sql);
+        f.ui = CountingUi();
+        f.ui.answers = {IdYes, answer};
+        importRosterFromSettings(*f.session, f.ui);
+
+        QStringList expected{texts::RosterQuestion};
+        if (notExported > 0) {
+            expected << Prefix + texts::RebuildUnexportedQuestion.arg(notExported);
+            QCOMPARE(f.ui.messages.value(1).flags, int(MbYesNoExclamation | MbDefaultButton2));
+        }
+        if (answer == IdNo) {
+            expected << Prefix + texts::RebuildCancelled;
+            QCOMPARE(f.ui.texts(), expected);
+            QCOMPARE(f.ui.lastFlags(), int(MbExclamation));
+            QCOMPARE(f.roster(sql), marked);
+            return;
+        }
+        expected << Prefix + texts::RosterDone;
+        QCOMPARE(f.ui.texts(), expected);
         QCOMPARE(f.roster(), StandardRoster);
     }
 
