@@ -118,6 +118,12 @@ SettingsDialog::SettingsDialog(Session &session, MessageBoxes &messages, QWidget
     auto *coding = new QVBoxLayout(classCodingGroup);
     coding->addWidget(vocationalCodingRadio);
     coding->addWidget(seniorHighCodingRadio);
+    // Neither is stored nor used: greyed, so that nobody types a value that would be gone at the
+    // next opening.
+    for (QWidget *unused : std::initializer_list<QWidget *>{webDatabaseEdit, classCodingGroup}) {
+        unused->setEnabled(false);
+        unused->setToolTip(texts::SettingUnused);
+    }
 
     saveButton = new QPushButton(QStringLiteral("存入離開"), this);
     saveButton->setObjectName(QStringLiteral("saveButton"));

@@ -35,6 +35,8 @@ inline const QString SettingsBadName = QStringLiteral("設定檔的區段或項�
 inline const QString SettingsYearNotNumber =
     QStringLiteral("「學年」必須是 1 到 3 位數字的民國學年 (例如 94 或 114), 設定未變更, "
                    "請修正後重新存入或放棄離開!");
+// The tooltip of the settings dialog's fields that are shown but not stored.
+inline const QString SettingUnused = QStringLiteral("此項目目前未使用, 不會儲存");
 // Asked before a new school year or semester is saved while the rosters hold scores not yet
 // exported: they would go into the new term's records. %1 the rows, %2 and %3 the year and
 // semester before, %4 and %5 after. No keeps the dialog open with what was typed.

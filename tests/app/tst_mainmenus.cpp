@@ -261,11 +261,11 @@ private slots:
         p.window.enableTopMenus();
         bool checked = false;
         p.dialogs.queue([&](QDialog &dialog) {
+            // All but the two that are shown only (greyed).
             for (const char *name :
                  {"adminPasswordEdit", "schoolYearEdit", "semesterCombo", "assessmentCombo",
-                  "seniorHighCodingRadio", "vocationalCodingRadio", "dedicatedOperatorCheck",
-                  "dataSourceEdit", "databaseNameEdit", "userEdit", "passwordEdit",
-                  "webDatabaseEdit"}) {
+                  "dedicatedOperatorCheck", "dataSourceEdit", "databaseNameEdit", "userEdit",
+                  "passwordEdit"}) {
                 QWidget *field = control<QWidget>(&dialog, QString::fromLatin1(name));
                 QVERIFY2(field && field->isEnabled(), name);
             }

@@ -106,6 +106,12 @@ private slots:
         QCOMPARE(
             control<QRadioButton>(classCoding, QStringLiteral("seniorHighCodingRadio"))->text(),
             QStringLiteral("高中班號(年級1碼+班別2碼)"));
+        // Shown as they always were, but neither stored nor used: greyed, saying so.
+        for (QWidget *unused : {static_cast<QWidget *>(classCoding),
+                                static_cast<QWidget *>(dialog.webDatabaseEdit)}) {
+            QVERIFY(!unused->isEnabled());
+            QCOMPARE(unused->toolTip(), texts::SettingUnused);
+        }
         QCOMPARE(control<QPushButton>(&dialog, QStringLiteral("saveButton"))->text(),
                  QStringLiteral("存入離開"));
         QCOMPARE(control<QPushButton>(&dialog, QStringLiteral("discardButton"))->text(),
@@ -343,10 +349,11 @@ private slots:
         dialog.show();
         for (const char *name :
              {"adminPasswordEdit", "schoolYearEdit", "semesterCombo", "assessmentCombo",
-              "seniorHighCodingRadio", "vocationalCodingRadio", "dedicatedOperatorCheck"})
+              "seniorHighCodingRadio", "vocationalCodingRadio", "dedicatedOperatorCheck",
+              "webDatabaseEdit"})
             QVERIFY2(!control<QWidget>(&dialog, QString::fromLatin1(name))->isEnabled(), name);
         for (const char *name : {"dataSourceEdit", "databaseNameEdit", "userEdit", "passwordEdit",
-                                 "webDatabaseEdit", "saveButton", "discardButton"})
+                                 "saveButton", "discardButton"})
             QVERIFY2(control<QWidget>(&dialog, QString::fromLatin1(name))->isEnabled(), name);
     }
 

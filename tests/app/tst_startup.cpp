@@ -81,7 +81,7 @@ const char *const TermFields[] = {
     "adminPasswordEdit",     "schoolYearEdit",        "semesterCombo",         "assessmentCombo",
     "seniorHighCodingRadio", "vocationalCodingRadio", "dedicatedOperatorCheck"};
 const char *const ConnectionFields[] = {"dataSourceEdit", "databaseNameEdit", "userEdit",
-                                        "passwordEdit", "webDatabaseEdit"};
+                                        "passwordEdit"};
 
 // The dialog of the retry path: only the database frame editable.
 bool connectionOnly(QDialog &dialog)
