@@ -11,6 +11,7 @@
 #include "transfer/unexportedscores.h"
 
 #include <cmath>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -224,8 +225,10 @@ void SettingsDialog::save()
     }
     m_session.dedicatedOperator = dedicatedOperatorCheck->isChecked() ? 1 : 0;
     if (!confirmTermChange(before)) {
+        const bool yearChanged =
+            threeDigitYear(before.schoolYear) != threeDigitYear(m_session.schoolYear);
         static_cast<Settings &>(m_session) = before;
-        schoolYearEdit->setFocus();
+        (yearChanged ? static_cast<QWidget *>(schoolYearEdit) : semesterCombo)->setFocus();
         return;
     }
 
@@ -262,14 +265,24 @@ bool SettingsDialog::confirmTermChange(const Settings &before)
         trimmedBlanks(before.semester) != trimmedBlanks(m_session.semester);
     if (!changed || !schoolYearEdit->isEnabled())
         return true;
-    // Rosters that cannot be read are no reason to hold the settings back.
-    const std::optional<int> waiting = unexportedScoreRows(m_session.markingConnection());
-    if (!waiting || *waiting == 0)
-        return true;
-    const QString question =
-        texts::TermChangeQuestion.arg(*waiting)
-            .arg(trimmedBlanks(before.schoolYear), trimmedBlanks(before.semester),
-                 trimmedBlanks(m_session.schoolYear), trimmedBlanks(m_session.semester));
+    // A file the marking program holds is waited for: the pointer says so.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto waiting = unexportedScoreRows(m_session.markingConnection());
+    QApplication::restoreOverrideCursor();
+    QString question = texts::TermChangeUnknown;
+    if (waiting) {
+        QStringList parts;
+        for (int i = 0; i < 3; ++i) {
+            if ((*waiting)[i] > 0)
+                parts << texts::TermChangeRows.arg(m_session.examNames[i]).arg((*waiting)[i]);
+        }
+        if (parts.isEmpty())
+            return true;
+        question = texts::TermChangeQuestion.arg(
+            parts.join(QStringLiteral("、")), trimmedBlanks(before.schoolYear),
+            trimmedBlanks(before.semester), trimmedBlanks(m_session.schoolYear),
+            trimmedBlanks(m_session.semester));
+    }
     // Enter keeps the term: No is the default.
     return m_messages.show(this, question, MbYesNoExclamation | MbDefaultButton2, appTitle()) ==
            IdYes;

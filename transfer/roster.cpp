@@ -645,6 +645,7 @@ RosterAttempt writeRoster(Session &session, TransferRun &run, const Assessment &
     }
     // A rebuild asks before it empties a roster that holds scores not exported yet: the roster
     // question's default answer is the rebuild.
+    int clearedNotExported = 0;
     if (rebuild) {
         const std::optional<int> notExported = builder.rowsNotExported(assessment);
         if (!notExported) {
@@ -656,6 +657,7 @@ RosterAttempt writeRoster(Session &session, TransferRun &run, const Assessment &
             transaction.rollback();
             return {false, *notExported};
         }
+        clearedNotExported = *notExported;
     }
     const bool markFirst = rebuild || !builder.marksStaleAtEnd();
     const QString modeSql = rebuild ? QStringLiteral("delete from ") + assessment.rosterTable
@@ -722,6 +724,13 @@ RosterAttempt writeRoster(Session &session, TransferRun &run, const Assessment &
     if (*removedWithMarks > 0) {
         run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
                         texts::RowsWithMarksRemoved.arg(*removedWithMarks),
+                    MbExclamation);
+        return {};
+    }
+    // Said once more, for whoever reads a batch run's log later.
+    if (clearedNotExported > 0) {
+        run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
+                        texts::UnexportedRowsCleared.arg(clearedNotExported),
                     MbExclamation);
         return {};
     }

@@ -38,12 +38,20 @@ inline const QString SettingsYearNotNumber =
 // The tooltip of the settings dialog's fields that are shown but not stored.
 inline const QString SettingUnused = QStringLiteral("此項目目前未使用, 不會儲存");
 // Asked before a new school year or semester is saved while the rosters hold scores not yet
-// exported: they would go into the new term's records. %1 the rows, %2 and %3 the year and
-// semester before, %4 and %5 after. No keeps the dialog open with what was typed.
+// exported: they would go into the new term's records. %1 the rows by assessment ("定期評量一
+// 3 筆、定期評量二 1 筆"), %2 and %3 the year and semester before, %4 and %5 after. No keeps
+// the dialog open with what was typed.
 inline const QString TermChangeQuestion = QStringLiteral(
-    "考試科目資料中有 %1 筆成績或缺考資料尚未匯出到校務行政資料庫。\r\n"
+    "考試科目資料中有尚未匯出到校務行政資料庫的成績或缺考資料 (%1)。\r\n"
     "學年學期由 %2學年第%3學期 變更為 %4學年第%5學期 後, 這些資料匯出時將寫入新學期的學生成績紀錄。\r\n"
     "選擇[是]仍然變更, 選擇[否]回到參數設定 (建議先匯出成績再變更)");
+// One assessment's part of %1 above: %1 its name, %2 the rows.
+inline const QString TermChangeRows = QStringLiteral("%1 %2 筆");
+// Asked instead when the rosters cannot be read (the marking program holds the file, say).
+inline const QString TermChangeUnknown = QStringLiteral(
+    "無法讀取考試科目資料, 無法確認是否有尚未匯出到校務行政資料庫的成績或缺考資料。\r\n"
+    "如有, 學年學期變更後, 這些資料匯出時將寫入新學期的學生成績紀錄。\r\n"
+    "選擇[是]仍然變更, 選擇[否]回到參數設定");
 // The settings file at start-up, read in part or not at all: %1 the file, %2 the reason
 inline const QString SettingsTooLarge =
     QStringLiteral("設定檔 %1 超過 1 MiB, 只讀取了前 1 MiB 的內容, 其餘設定使用預設值!");
@@ -164,11 +172,15 @@ inline const QString UnexportedRowsKept = QStringLiteral(
 // Asked (Yes/No) after the roster question's Yes, before a rebuild empties a roster that holds
 // scores or absent marks not in the school database yet; %1 the count.
 inline const QString RebuildUnexportedQuestion = QStringLiteral(
-    "考試科目資料中有 %1 筆尚未匯出的成績或缺考資料, 清除所有資料重新轉入後將無法復原。\r\n"
+    "考試科目資料中有 %1 筆尚未匯出的成績或缺考資料, 清除所有資料重新轉入後, 這些資料將無法復原。\r\n"
     "選擇[是]仍然清除並重新轉入, 選擇[否]保留原有資料不轉入");
 // The answer was No.
 inline const QString RebuildCancelled = QStringLiteral(
-    "重新轉入已取消, 原有的考試科目資料全部保留, 請先匯出成績或改選[否]更新資料!");
+    "重新轉入已取消, 原有的考試科目資料全部保留。請先匯出成績再重新轉入, "
+    "或重新執行並在第一個問題選擇[否]更新資料!");
+// After the completion text of a rebuild that the answer Yes let empty such rows; %1 the count.
+inline const QString UnexportedRowsCleared =
+    QStringLiteral("有 %1 筆尚未匯出的成績或缺考資料已清除!");
 
 inline const QString ExportNothing = QStringLiteral("沒有可供匯出的成績資料!");
 inline const QString ExportError = QStringLiteral("考試科目成績資料匯出錯誤!");

@@ -13,25 +13,24 @@ QString notExportedCondition()
                           "or score2<>0 or spec<>0 or abs<>0))");
 }
 
-std::optional<int> unexportedScoreRows(QSqlDatabase exam)
+std::optional<std::array<int, 3>> unexportedScoreRows(QSqlDatabase exam)
 {
+    std::array<int, 3> rows{};
     if (!exam.isOpen())
-        return std::nullopt;
+        return rows;
     const QStringList tables = exam.tables();
     if (tables.isEmpty())
         return std::nullopt;
-    int rows = 0;
-    for (const QString &number : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
-        const Assessment assessment = *assessmentOf(number);
+    for (int i = 0; i < 3; ++i) {
+        const Assessment assessment = *assessmentOf(QString::number(i + 1));
         if (!tables.contains(assessment.rosterTable, Qt::CaseInsensitive))
             continue;
-        const auto count = openSnapshot(exam, QStringLiteral("select count(*) from ") +
-                                                  assessment.rosterTable +
-                                                  QStringLiteral(" where ") +
-                                                  notExportedCondition());
+        const auto count =
+            openSnapshot(exam, QStringLiteral("select count(*) from ") + assessment.rosterTable +
+                                   QStringLiteral(" where ") + notExportedCondition());
         if (!count || count->size() != 1)
             return std::nullopt;
-        rows += count->value(0, 0).toInt();
+        rows[i] = count->value(0, 0).toInt();
     }
     return rows;
 }

@@ -7,6 +7,7 @@
 #include "transfer/texts.h"
 #include "transfer/transferui.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -496,35 +497,61 @@ private slots:
     void termChangeWithScoresNotExported_data()
     {
         QTest::addColumn<QString>("year");
-        QTest::addColumn<int>("semester"); // list position
+        QTest::addColumn<int>("semester"); // list position, -1 none
         QTest::addColumn<int>("assessment");
         QTest::addColumn<QVariantList>("upload"); // of the roster rows; empty: no roster table
         QTest::addColumn<QString>("lastRoster");  // the table of the last row
-        QTest::addColumn<int>("answer");          // 0: no question expected
-        QTest::addColumn<int>("asked");           // the rows the question names
+        QTest::addColumn<QString>("marking");     // run on exam.mdb before the dialog
+        QTest::addColumn<bool>("connectionOnly");
+        QTest::addColumn<int>("answer");     // 0: no question expected
+        QTest::addColumn<QString>("asked");  // the rows by assessment; "?" the rosters unreadable
         QTest::addColumn<bool>("saved");
 
         // Ready with a score, ready without one, exported, typed and not ready.
         const QVariantList waiting{1, 1, 2, 0};
         const QString first = QStringLiteral("periodical1");
         const QString second = QStringLiteral("periodical2");
+        const QString three = QStringLiteral("定期評量一 3 筆");
         QTest::newRow("new year, answered No")
-            << "95" << 0 << 1 << waiting << first << int(IdNo) << 3 << false;
+            << "95" << 0 << 1 << waiting << first << QString() << false << int(IdNo) << three
+            << false;
         QTest::newRow("new year, answered Yes")
-            << "95" << 0 << 1 << waiting << first << int(IdYes) << 3 << true;
+            << "95" << 0 << 1 << waiting << first << QString() << false << int(IdYes) << three
+            << true;
+        QTest::newRow("new year in full-width digits")
+            << "９５" << 0 << 1 << waiting << first << QString() << false << int(IdNo) << three
+            << false;
         QTest::newRow("new semester")
-            << "94" << 1 << 1 << waiting << first << int(IdNo) << 3 << false;
+            << "94" << 1 << 1 << waiting << first << QString() << false << int(IdNo) << three
+            << false;
         QTest::newRow("only typed, not ready")
-            << "95" << 0 << 1 << QVariantList{0, 0, 2} << first << int(IdNo) << 1 << false;
-        QTest::newRow("ready in another assessment's roster")
-            << "95" << 0 << 1 << QVariantList{2, 1} << second << int(IdNo) << 1 << false;
+            << "95" << 0 << 1 << QVariantList{0, 0, 2} << first << QString() << false
+            << int(IdNo) << "定期評量一 1 筆" << false;
+        QTest::newRow("two assessments' rosters")
+            << "95" << 0 << 1 << QVariantList{1, 2, 2, 1} << second << QString() << false
+            << int(IdNo) << "定期評量一 1 筆、定期評量二 1 筆" << false;
+        QTest::newRow("a roster unreadable")
+            << "95" << 0 << 1 << waiting << first
+            << "alter table periodical3 drop column upload" << false << int(IdNo) << "?" << false;
+        QTest::newRow("the same year in full-width digits")
+            << "９４" << 0 << 1 << waiting << first << QString() << false << 0 << QString()
+            << true;
         QTest::newRow("the same year written otherwise")
-            << "094" << 0 << 1 << waiting << first << 0 << 0 << true;
-        QTest::newRow("only the assessment") << "94" << 0 << 2 << waiting << first << 0 << 0 << true;
+            << "094" << 0 << 1 << waiting << first << QString() << false << 0 << QString()
+            << true;
+        QTest::newRow("no semester chosen")
+            << "94" << -1 << 1 << waiting << first << QString() << false << 0 << QString() << true;
+        QTest::newRow("only the assessment")
+            << "94" << 0 << 2 << waiting << first << QString() << false << 0 << QString() << true;
         QTest::newRow("everything exported")
-            << "95" << 0 << 1 << QVariantList{2, 2} << first << 0 << 0 << true;
+            << "95" << 0 << 1 << QVariantList{2, 2} << first << QString() << false << 0
+            << QString() << true;
         QTest::newRow("no roster table")
-            << "95" << 0 << 1 << QVariantList{} << first << 0 << 0 << true;
+            << "95" << 0 << 1 << QVariantList{} << first << QString() << false << 0 << QString()
+            << true;
+        // At start-up only the connection can be changed: the term stays as stored.
+        QTest::newRow("connection only")
+            << "95" << 0 << 1 << waiting << first << QString() << true << 0 << QString() << true;
     }
 
     void termChangeWithScoresNotExported()
@@ -534,27 +561,31 @@ private slots:
         QFETCH(int, assessment);
         QFETCH(QVariantList, upload);
         QFETCH(QString, lastRoster);
+        QFETCH(QString, marking);
+        QFETCH(bool, connectionOnly);
         QFETCH(int, answer);
-        QFETCH(int, asked);
+        QFETCH(QString, asked);
         QFETCH(bool, saved);
 
-        test::MarkingFolder marking;
-        QVERIFY(marking.isValid());
+        test::MarkingFolder folder;
+        QVERIFY(folder.isValid());
         if (upload.isEmpty()) {
             for (const char *table : {"periodical1", "periodical2", "periodical3"})
-                QVERIFY(marking.exec(QStringLiteral("drop table ") + QLatin1String(table)));
+                QVERIFY(folder.exec(QStringLiteral("drop table ") + QLatin1String(table)));
         }
         // The second row has no score, the third an absent mark, the others a score.
         for (int i = 0; i < upload.size(); ++i) {
             const bool last = i == upload.size() - 1;
-            QVERIFY(test::addRosterRow(marking, QStringLiteral("S%1").arg(i),
+            QVERIFY(test::addRosterRow(folder, QStringLiteral("S%1").arg(i),
                                        QStringLiteral("100001"), QStringLiteral("101"),
                                        QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')),
                                        i == 1 ? 0 : 80 - i, i == 2 ? 1 : 0, upload[i],
                                        last ? lastRoster : QStringLiteral("periodical1")));
         }
+        if (!marking.isEmpty())
+            QVERIFY(folder.exec(marking));
         Session s;
-        s.appPath = marking.path();
+        s.appPath = folder.path();
         s.schoolYear = QStringLiteral("94");
         s.semester = QStringLiteral("1");
         s.examNumber = QStringLiteral("1");
@@ -568,30 +599,41 @@ private slots:
         if (answer)
             messages.answers = {answer};
         SettingsDialog dialog(s, messages);
+        if (connectionOnly)
+            dialog.setConnectionOnly();
         dialog.show();
         dialog.schoolYearEdit->setText(year);
         dialog.semesterCombo->setCurrentIndex(semester);
         dialog.assessmentCombo->setCurrentIndex(assessment);
         dialog.saveButton->click();
 
+        const QString newYear = QString(year)
+                                    .replace(QStringLiteral("９"), QStringLiteral("9"))
+                                    .replace(QStringLiteral("５"), QStringLiteral("5"))
+                                    .replace(QStringLiteral("４"), QStringLiteral("4"));
         if (answer) {
-            QCOMPARE(messages.shown.size(), 1);
-            QCOMPARE(messages.shown[0].text,
-                     texts::TermChangeQuestion.arg(asked).arg(
-                         QStringLiteral("94"), QStringLiteral("1"), year,
-                         QString::number(semester + 1)));
+            QCOMPARE(messages.texts(),
+                     QStringList{asked == QLatin1String("?")
+                                     ? texts::TermChangeUnknown
+                                     : texts::TermChangeQuestion.arg(
+                                           asked, QStringLiteral("94"), QStringLiteral("1"),
+                                           newYear, QString::number(semester + 1))});
             QCOMPARE(messages.shown[0].flags, int(MbYesNoExclamation | MbDefaultButton2));
         } else {
             QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join(u'|')));
         }
+        QVERIFY(!QApplication::overrideCursor());
         if (saved) {
             QVERIFY(!dialog.isVisible());
-            QCOMPARE(s.schoolYear, year);
-            QVERIFY(fileBytes(s.settingsFile()) != before);
+            Settings read;
+            QVERIFY(loadSettingsFile(s.settingsFile(), read).ok);
+            QCOMPARE(read.schoolYear, newYear);
             return;
         }
         QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.focusWidget(), dialog.schoolYearEdit);
+        QCOMPARE(dialog.focusWidget(), year == QLatin1String("94")
+                                           ? static_cast<QWidget *>(dialog.semesterCombo)
+                                           : dialog.schoolYearEdit);
         QCOMPARE(s.schoolYear, QStringLiteral("94"));
         QCOMPARE(s.semester, QStringLiteral("1"));
         QCOMPARE(fileBytes(s.settingsFile()), before);

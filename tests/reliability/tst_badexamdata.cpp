@@ -230,8 +230,11 @@ private slots:
         importRosterFromSettings(*c.session, c.ui);
         QCOMPARE(sortedRows(c.marking.rows(sql)), expected);
         QVERIFY(c.untouchedBesides({}, {QStringLiteral("periodical1")}));
-        QCOMPARE(c.ui.lastText(), Prefix + texts::RosterDone);
-        QCOMPARE(c.ui.lastFlags(), int(MbOk));
+        // The sentinel row's score was never exported: the rebuild asked (answered Yes) and
+        // says what it cleared.
+        QCOMPARE(c.ui.lastText(), Prefix + texts::RosterDone + QStringLiteral("\r\n") +
+                                      texts::UnexportedRowsCleared.arg(1));
+        QCOMPARE(c.ui.lastFlags(), int(MbExclamation));
 
         // Scores entered meanwhile survive an update run.
         c.marking.exec(QStringLiteral("update periodical1 set score2=50"));

@@ -186,10 +186,14 @@ private slots:
                                                              "校務行政資料庫的成績沒有任何變更, "
                                                              "所有成績仍待匯出!");
         const QString exportDone = Prefix + QStringLiteral("考試科目成績資料匯出完成!");
-        // 0: the roster's read, 1: the student import's read, 2: the export's updates.
+        // 0: the roster's read, 1: the student import's read, 2: the export's updates. The
+        // rebuild (answered Yes twice) replaces a roster whose scores were never exported.
         QTest::newRow("roster read")
             << 0 << 0 << Prefix + QStringLiteral("考試科目資料匯入失敗, 請重新執行!")
-            << int(MbCritical) << Prefix + QStringLiteral("考試科目資料匯入完成!") << false;
+            << int(MbCritical)
+            << Prefix + QStringLiteral("考試科目資料匯入完成!\r\n有 12 筆尚未匯出的成績或缺考"
+                                       "資料已清除!")
+            << false;
         QTest::newRow("student read")
             << 1 << 0 << QStringLiteral("學生資料匯入失敗, 請重新執行!") << int(MbCritical)
             << QStringLiteral("學生資料匯入完成!") << false;

@@ -5,7 +5,9 @@
 #include "transfer/texts.h"
 #include "transfer/transfers.h"
 
+#include <functional>
 #include <QTest>
+#include <utility>
 
 using namespace exam;
 using namespace exam::test;
@@ -219,6 +221,12 @@ private slots:
         const QString sqlite = schoolKindName(SchoolKind::Sqlite);
         QTest::newRow("sqlite/typed, not ready")
             << sqlite << QStringLiteral("score=80,score2=81") << 5 << int(IdNo);
+        QTest::newRow("sqlite/typed, not ready, answered Yes")
+            << sqlite << QStringLiteral("score=80,score2=81") << 5 << int(IdYes);
+        QTest::newRow("sqlite/some exported")
+            << sqlite
+            << QStringLiteral("score2=81,upload=case sid when 'S001' then 2 else 1 end") << 3
+            << int(IdYes);
         QTest::newRow("sqlite/absent marks, null export state")
             << sqlite << QStringLiteral("abs=1,upload=null") << 5 << int(IdNo);
         QTest::newRow("sqlite/all exported")
@@ -254,9 +262,57 @@ private slots:
             QCOMPARE(f.roster(sql), marked);
             return;
         }
-        expected << Prefix + texts::RosterDone;
+        expected << Prefix + texts::RosterDone +
+                        (notExported > 0 ? QStringLiteral("\r\n") +
+                                               texts::UnexportedRowsCleared.arg(notExported)
+                                         : QString());
         QCOMPARE(f.ui.texts(), expected);
+        QCOMPARE(f.ui.lastFlags(), notExported > 0 ? int(MbExclamation) : int(MbOk));
         QCOMPARE(f.roster(), StandardRoster);
+    }
+
+    // The roster is not locked while the question is open: should the marking program make
+    // more rows ready meanwhile, the run asks again with the larger count.
+    void askedAgainWhenMoreRowsAreReady_data() { addModeRows(); }
+    void askedAgainWhenMoreRowsAreReady()
+    {
+        QFETCH(int, answer);
+        OPEN_FIXTURE(f);
+        f.fillStandard();
+        f.run(IdYes);
+        const bool rebuild = answer == IdYes;
+        // The update removes the rows of a subject the school dropped; the rebuild, all.
+        if (!rebuild)
+            QVERIFY(f.school->exec(QStringLiteral("delete from nieset where subno='234567'")));
+        QVERIFY(f.marking.exec(QStringLiteral(
+            "update periodical1 set score2=70,upload=1 where sid='S001' and sub='234567'")));
+        struct WritingUi : CountingUi
+        {
+            std::function<void()> whileAsked;
+            int message(const QString &text, int flags) override
+            {
+                if ((flags & 7) == MbYesNo && whileAsked)
+                    std::exchange(whileAsked, nullptr)();
+                return CountingUi::message(text, flags);
+            }
+        } ui;
+        ui.whileAsked = [&] {
+            QVERIFY(f.marking.exec(QStringLiteral("update periodical1 set score2=71,upload=1 "
+                                                  "where sid='S002' and sub='234567'")));
+        };
+        ui.answers = {answer, IdYes, IdYes};
+        importRosterFromSettings(*f.session, ui);
+
+        const QString &question =
+            rebuild ? texts::RebuildUnexportedQuestion : texts::UnexportedRowsQuestion;
+        QCOMPARE(ui.texts().mid(1, 2),
+                 (QStringList{Prefix + question.arg(1), Prefix + question.arg(2)}));
+        QCOMPARE(ui.texts().size(), 4);
+        QVERIFY2(ui.lastText().startsWith(Prefix + texts::RosterDone), qPrintable(ui.lastText()));
+        QCOMPARE(f.marking.rows(QStringLiteral("select count(*) from periodical1 where upload=1"))
+                     .value(0)
+                     .value(0),
+                 QStringLiteral("0"));
     }
 
     void updateKeepsScores_data() { addSchoolKindRows(); }
