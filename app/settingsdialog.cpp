@@ -121,7 +121,9 @@ SettingsDialog::SettingsDialog(Session &session, MessageBoxes &messages, QWidget
     coding->addWidget(seniorHighCodingRadio);
     // Neither is stored nor used: greyed, so that nobody types a value that would be gone at the
     // next opening.
-    for (QWidget *unused : std::initializer_list<QWidget *>{webDatabaseEdit, classCodingGroup}) {
+    QWidget *webDatabaseLabel = findChild<QLabel *>(QStringLiteral("webDatabaseLabel"));
+    for (QWidget *unused : {webDatabaseLabel, static_cast<QWidget *>(webDatabaseEdit),
+                            static_cast<QWidget *>(classCodingGroup)}) {
         unused->setEnabled(false);
         unused->setToolTip(texts::SettingUnused);
     }
@@ -274,7 +276,8 @@ bool SettingsDialog::confirmTermChange(const Settings &before)
         QStringList parts;
         for (int i = 0; i < 3; ++i) {
             if ((*waiting)[i] > 0)
-                parts << texts::TermChangeRows.arg(m_session.examNames[i]).arg((*waiting)[i]);
+                parts << texts::TermChangeRows.arg(m_session.examNames[i],
+                                                   QString::number((*waiting)[i]));
         }
         if (parts.isEmpty())
             return true;

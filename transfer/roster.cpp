@@ -714,27 +714,26 @@ RosterAttempt writeRoster(Session &session, TransferRun &run, const Assessment &
         run.message(prefix + texts::RosterFailed, MbCritical);
         return {};
     }
+    // Rows cleared after the user's Yes are said once more, for whoever reads a batch run's log.
+    const QString done = prefix + texts::RosterDone +
+                         (clearedNotExported > 0
+                              ? QStringLiteral("\r\n") +
+                                    texts::UnexportedRowsCleared.arg(clearedNotExported)
+                              : QString());
     if (builder.refused() > 0) {
-        run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
+        run.message(done + QStringLiteral("\r\n") +
                         builder.refusedRows().report(run.ui(), session.appPath,
                                                      prefix + transferOf(texts::RosterDone)),
                     MbCritical);
         return {};
     }
     if (*removedWithMarks > 0) {
-        run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
+        run.message(done + QStringLiteral("\r\n") +
                         texts::RowsWithMarksRemoved.arg(*removedWithMarks),
                     MbExclamation);
         return {};
     }
-    // Said once more, for whoever reads a batch run's log later.
-    if (clearedNotExported > 0) {
-        run.message(prefix + texts::RosterDone + QStringLiteral("\r\n") +
-                        texts::UnexportedRowsCleared.arg(clearedNotExported),
-                    MbExclamation);
-        return {};
-    }
-    run.message(prefix + texts::RosterDone, MbOk);
+    run.message(done, clearedNotExported > 0 ? MbExclamation : MbOk);
     return {};
 }
 

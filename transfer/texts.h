@@ -49,9 +49,9 @@ inline const QString TermChangeQuestion = QStringLiteral(
 inline const QString TermChangeRows = QStringLiteral("%1 %2 筆");
 // Asked instead when the rosters cannot be read (the marking program holds the file, say).
 inline const QString TermChangeUnknown = QStringLiteral(
-    "無法讀取考試科目資料, 無法確認是否有尚未匯出到校務行政資料庫的成績或缺考資料。\r\n"
+    "無法讀取考試科目資料, 因此無法確認是否有尚未匯出到校務行政資料庫的成績或缺考資料。\r\n"
     "如有, 學年學期變更後, 這些資料匯出時將寫入新學期的學生成績紀錄。\r\n"
-    "選擇[是]仍然變更, 選擇[否]回到參數設定");
+    "選擇[是]仍然變更, 選擇[否]回到參數設定 (建議先匯出成績再變更)");
 // The settings file at start-up, read in part or not at all: %1 the file, %2 the reason
 inline const QString SettingsTooLarge =
     QStringLiteral("設定檔 %1 超過 1 MiB, 只讀取了前 1 MiB 的內容, 其餘設定使用預設值!");
@@ -177,10 +177,10 @@ inline const QString RebuildUnexportedQuestion = QStringLiteral(
 // The answer was No.
 inline const QString RebuildCancelled = QStringLiteral(
     "重新轉入已取消, 原有的考試科目資料全部保留。請先匯出成績再重新轉入, "
-    "或重新執行並在第一個問題選擇[否]更新資料!");
+    "或重新執行後選擇[否]更新資料 (保留既有成績)!");
 // After the completion text of a rebuild that the answer Yes let empty such rows; %1 the count.
 inline const QString UnexportedRowsCleared =
-    QStringLiteral("有 %1 筆尚未匯出的成績或缺考資料已清除!");
+    QStringLiteral("已清除 %1 筆尚未匯出的成績或缺考資料!");
 
 inline const QString ExportNothing = QStringLiteral("沒有可供匯出的成績資料!");
 inline const QString ExportError = QStringLiteral("考試科目成績資料匯出錯誤!");

@@ -549,7 +549,8 @@ private slots:
         QTest::newRow("no roster table")
             << "95" << 0 << 1 << QVariantList{} << first << QString() << false << 0 << QString()
             << true;
-        // At start-up only the connection can be changed: the term stays as stored.
+        // At start-up only the connection can be changed: saved without a question, whatever
+        // the greyed year field holds.
         QTest::newRow("connection only")
             << "95" << 0 << 1 << waiting << first << QString() << true << 0 << QString() << true;
     }

@@ -762,7 +762,7 @@ void TestBatchRun::rosterModes()
                           "資料, 清除所有資料重新轉入後, 這些資料將無法復原。\n"
                           "選擇[是]仍然清除並重新轉入, 選擇[否]保留原有資料不轉入 → 是\n\n"
                           "[48] 94學年第1學期定期評量一考試科目資料匯入完成!\n"
-                          "有 1 筆尚未匯出的成績或缺考資料已清除!\n\n");
+                          "已清除 1 筆尚未匯出的成績或缺考資料!\n\n");
     QCOMPARE(run.status, 0);
     QCOMPARE(marking.rows(scores), roster("0", "0"));
     QVERIFY(run.err.isEmpty());

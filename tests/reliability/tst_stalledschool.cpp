@@ -191,8 +191,8 @@ private slots:
         QTest::newRow("roster read")
             << 0 << 0 << Prefix + QStringLiteral("考試科目資料匯入失敗, 請重新執行!")
             << int(MbCritical)
-            << Prefix + QStringLiteral("考試科目資料匯入完成!\r\n有 12 筆尚未匯出的成績或缺考"
-                                       "資料已清除!")
+            << Prefix + QStringLiteral("考試科目資料匯入完成!\r\n已清除 12 筆尚未匯出的成績或"
+                                       "缺考資料!")
             << false;
         QTest::newRow("student read")
             << 1 << 0 << QStringLiteral("學生資料匯入失敗, 請重新執行!") << int(MbCritical)

@@ -271,6 +271,28 @@ private slots:
         QCOMPARE(f.roster(), StandardRoster);
     }
 
+    // A rebuild that cleared unexported rows and had a row refused says both.
+    void rebuildWithARefusedRowSaysWhatItCleared()
+    {
+        EXAM_OPEN_FIXTURE(f, SchoolKind::Sqlite);
+        f.fillStandard();
+        f.run(IdYes);
+        QVERIFY(f.marking.exec(QStringLiteral("update periodical1 set score2=81,upload=1")));
+        QVERIFY(f.marking.exec(QStringLiteral(
+            "create trigger refuse before insert on periodical1 when new.sid='S003' begin "
+            "select raise(abort,'refused'); end")));
+        f.ui = CountingUi();
+        f.ui.answers = {IdYes, IdYes};
+        importRosterFromSettings(*f.session, f.ui);
+
+        QVERIFY2(f.ui.lastText().startsWith(Prefix + texts::RosterDone + QStringLiteral("\r\n") +
+                                            texts::UnexportedRowsCleared.arg(5) +
+                                            QStringLiteral("\r\n")),
+                 qPrintable(f.ui.lastText()));
+        QCOMPARE(f.ui.lastFlags(), int(MbCritical));
+        QCOMPARE(f.roster(), StandardRoster.mid(0, 4));
+    }
+
     // The roster is not locked while the question is open: should the marking program make
     // more rows ready meanwhile, the run asks again with the larger count.
     void askedAgainWhenMoreRowsAreReady_data() { addModeRows(); }
@@ -308,7 +330,14 @@ private slots:
         QCOMPARE(ui.texts().mid(1, 2),
                  (QStringList{Prefix + question.arg(1), Prefix + question.arg(2)}));
         QCOMPARE(ui.texts().size(), 4);
-        QVERIFY2(ui.lastText().startsWith(Prefix + texts::RosterDone), qPrintable(ui.lastText()));
+        if (rebuild) {
+            QCOMPARE(ui.lastText(), Prefix + texts::RosterDone + QStringLiteral("\r\n") +
+                                        texts::UnexportedRowsCleared.arg(2));
+            QCOMPARE(ui.lastFlags(), int(MbExclamation));
+        } else {
+            QVERIFY2(ui.lastText().startsWith(Prefix + texts::RosterDone),
+                     qPrintable(ui.lastText()));
+        }
         QCOMPARE(f.marking.rows(QStringLiteral("select count(*) from periodical1 where upload=1"))
                      .value(0)
                      .value(0),
@@ -672,9 +701,12 @@ private slots:
                                          "where sid='S002' order by sub")),
                  (QStringList{QStringLiteral("S002|10102|123456"),
                               QStringLiteral("S002|10102|234567")}));
+        // The rebuild (asked, answered Yes) cleared the scores typed since the first build.
         QCOMPARE(withoutRefusedDetail(f.ui.lastText()),
-                 QStringLiteral("94學年第1學期定期評量一考試科目資料匯入完成!"
-                                "\r\n有 2 筆資料寫入失敗, 請檢查!"));
+                 QStringLiteral("94學年第1學期定期評量一考試科目資料匯入完成!") +
+                     (answer == IdYes ? QStringLiteral("\r\n已清除 5 筆尚未匯出的成績或缺考資料!")
+                                      : QString()) +
+                     QStringLiteral("\r\n有 2 筆資料寫入失敗, 請檢查!"));
         QCOMPARE(f.ui.lastFlags(), int(MbCritical));
         // The update removed nothing, the scores stay.
         QCOMPARE(f.roster(QStringLiteral("select count(*) from periodical1 where score2=70")),
