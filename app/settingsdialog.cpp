@@ -226,11 +226,8 @@ void SettingsDialog::save()
         m_session.examName = item.mid(2);
     }
     m_session.dedicatedOperator = dedicatedOperatorCheck->isChecked() ? 1 : 0;
-    if (!confirmTermChange(before)) {
-        const bool yearChanged =
-            threeDigitYear(before.schoolYear) != threeDigitYear(m_session.schoolYear);
+    if (!confirmScoresGoElsewhere(before)) {
         static_cast<Settings &>(m_session) = before;
-        (yearChanged ? static_cast<QWidget *>(schoolYearEdit) : semesterCombo)->setFocus();
         return;
     }
 
@@ -260,35 +257,76 @@ void SettingsDialog::save()
     accept();
 }
 
-bool SettingsDialog::confirmTermChange(const Settings &before)
+bool SettingsDialog::confirmScoresGoElsewhere(const Settings &before)
 {
-    const bool changed =
-        threeDigitYear(before.schoolYear) != threeDigitYear(m_session.schoolYear) ||
-        trimmedBlanks(before.semester) != trimmedBlanks(m_session.semester);
-    if (!changed || !schoolYearEdit->isEnabled())
+    // Not at start-up: the connection before could not be reached, so a new one mends it
+    // rather than leaving a database that took the earlier exports.
+    if (!schoolYearEdit->isEnabled())
         return true;
+    const bool yearChanged =
+        threeDigitYear(before.schoolYear) != threeDigitYear(m_session.schoolYear);
+    const bool semesterChanged =
+        trimmedBlanks(before.semester) != trimmedBlanks(m_session.semester);
+    // Data source names are looked up regardless of case; a catalog's case may name another.
+    const bool dataSourceChanged =
+        trimmedBlanks(before.dataSourceName)
+            .compare(trimmedBlanks(m_session.dataSourceName), Qt::CaseInsensitive) != 0;
+    const bool catalogChanged =
+        trimmedBlanks(before.databaseName) != trimmedBlanks(m_session.databaseName);
+    const bool termChanged = yearChanged || semesterChanged;
+    const bool schoolChanged = dataSourceChanged || catalogChanged;
+    if (!termChanged && !schoolChanged)
+        return true;
+
     // A file the marking program holds is waited for: the pointer says so.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto waiting = unexportedScoreRows(m_session.markingConnection());
     QApplication::restoreOverrideCursor();
-    QString question = texts::TermChangeUnknown;
+    QString question = texts::UnexportedUnknown;
     if (waiting) {
         QStringList parts;
         for (int i = 0; i < 3; ++i) {
             if ((*waiting)[i] > 0)
-                parts << texts::TermChangeRows.arg(m_session.examNames[i],
-                                                   QString::number((*waiting)[i]));
+                parts << texts::UnexportedRowsOf.arg(m_session.examNames[i],
+                                                     QString::number((*waiting)[i]));
         }
         if (parts.isEmpty())
             return true;
-        question = texts::TermChangeQuestion.arg(
-            parts.join(QStringLiteral("、")), trimmedBlanks(before.schoolYear),
-            trimmedBlanks(before.semester), trimmedBlanks(m_session.schoolYear),
-            trimmedBlanks(m_session.semester));
+        question = texts::UnexportedBeforeChange.arg(parts.join(QStringLiteral("、")));
     }
-    // Enter keeps the term: No is the default.
-    return m_messages.show(this, question, MbYesNoExclamation | MbDefaultButton2, appTitle()) ==
-           IdYes;
+    if (termChanged) {
+        question += waiting ? texts::TermChangeEffect.arg(trimmedBlanks(before.schoolYear),
+                                                          trimmedBlanks(before.semester),
+                                                          trimmedBlanks(m_session.schoolYear),
+                                                          trimmedBlanks(m_session.semester))
+                            : texts::TermChangeEffectIfAny;
+    }
+    if (schoolChanged) {
+        const auto name = [](const Settings &s) {
+            const QString catalog = trimmedBlanks(s.databaseName);
+            const QString source = trimmedBlanks(s.dataSourceName);
+            return catalog.isEmpty() ? texts::SchoolDatabaseName.arg(source)
+                                     : texts::SchoolDatabaseNameInCatalog.arg(source, catalog);
+        };
+        question += waiting ? texts::SchoolChangeEffect.arg(name(before), name(m_session))
+                            : texts::SchoolChangeEffectIfAny;
+    }
+    question += texts::ChangeAnyway;
+    // Enter keeps what was saved before: No is the default.
+    if (m_messages.show(this, question, MbYesNoExclamation | MbDefaultButton2, appTitle()) == IdYes)
+        return true;
+    // Back to the first field that changed.
+    const std::pair<bool, QWidget *> fields[] = {{yearChanged, schoolYearEdit},
+                                                 {semesterChanged, semesterCombo},
+                                                 {dataSourceChanged, dataSourceEdit},
+                                                 {catalogChanged, databaseNameEdit}};
+    for (const auto &[changed, field] : fields) {
+        if (changed) {
+            field->setFocus();
+            break;
+        }
+    }
+    return false;
 }
 
 QList<std::pair<QString, QWidget *>> SettingsDialog::fieldsByKey() const

@@ -61,9 +61,10 @@ protected:
 private:
     void fillAssessmentList();
     void save();
-    // Whether a new school year or semester may be saved: asked when the rosters hold scores not
-    // exported yet, which the next export would send into the new term's records.
-    bool confirmTermChange(const Settings &before);
+    // Whether a new school year or semester, or another school database, may be saved: asked
+    // when the rosters hold scores not exported yet, which the next export would send into the
+    // new term's records or the other database. No puts the focus on the first changed field.
+    bool confirmScoresGoElsewhere(const Settings &before);
     // The controls by the settings key they are saved under, and the label a control shows.
     QList<std::pair<QString, QWidget *>> fieldsByKey() const;
     QString fieldLabel(QWidget *field) const;

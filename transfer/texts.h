@@ -37,21 +37,34 @@ inline const QString SettingsYearNotNumber =
                    "請修正後重新存入或放棄離開!");
 // The tooltip of the settings dialog's fields that are shown but not stored.
 inline const QString SettingUnused = QStringLiteral("此項目目前未使用, 不會儲存");
-// Asked before a new school year or semester is saved while the rosters hold scores not yet
-// exported: they would go into the new term's records. %1 the rows by assessment ("定期評量一
-// 3 筆、定期評量二 1 筆"), %2 and %3 the year and semester before, %4 and %5 after. No keeps
-// the dialog open with what was typed.
-inline const QString TermChangeQuestion = QStringLiteral(
-    "考試科目資料中有尚未匯出到校務行政資料庫的成績或缺考資料 (%1)。\r\n"
-    "學年學期由 %2學年第%3學期 變更為 %4學年第%5學期 後, 這些資料匯出時將寫入新學期的學生成績紀錄。\r\n"
-    "選擇[是]仍然變更, 選擇[否]回到參數設定 (建議先匯出成績再變更)");
+// Asked before a new school year or semester, or another school database, is saved while the
+// rosters hold scores not yet exported: the next export would send them into the new term's
+// records or into the other database. The question is the opening line, one consequence line for
+// each change, then the choice; No keeps the dialog open with what was typed.
+// %1 the rows by assessment ("定期評量一 3 筆、定期評量二 1 筆").
+inline const QString UnexportedBeforeChange =
+    QStringLiteral("考試科目資料中有尚未匯出到校務行政資料庫的成績或缺考資料 (%1)。\r\n");
 // One assessment's part of %1 above: %1 its name, %2 the rows.
-inline const QString TermChangeRows = QStringLiteral("%1 %2 筆");
-// Asked instead when the rosters cannot be read (the marking program holds the file, say).
-inline const QString TermChangeUnknown = QStringLiteral(
-    "無法讀取考試科目資料, 因此無法確認是否有尚未匯出到校務行政資料庫的成績或缺考資料。\r\n"
-    "如有, 學年學期變更後, 這些資料匯出時將寫入新學期的學生成績紀錄。\r\n"
-    "選擇[是]仍然變更, 選擇[否]回到參數設定 (建議先匯出成績再變更)");
+inline const QString UnexportedRowsOf = QStringLiteral("%1 %2 筆");
+// The opening line instead when the rosters cannot be read (the marking program holds the file).
+inline const QString UnexportedUnknown = QStringLiteral(
+    "無法讀取考試科目資料, 因此無法確認是否有尚未匯出到校務行政資料庫的成績或缺考資料。\r\n");
+// %1 and %2 the year and semester before, %3 and %4 after.
+inline const QString TermChangeEffect =
+    QStringLiteral("學年學期由 %1學年第%2學期 變更為 %3學年第%4學期 後, "
+                   "這些資料匯出時將寫入新學期的學生成績紀錄。\r\n");
+inline const QString TermChangeEffectIfAny =
+    QStringLiteral("如有, 學年學期變更後, 這些資料匯出時將寫入新學期的學生成績紀錄。\r\n");
+// %1 and %2 the school database before and after, each one of the two names below.
+inline const QString SchoolChangeEffect = QStringLiteral(
+    "校務行政資料庫由 %1 變更為 %2 後, 這些資料將匯出到新的資料庫, 不再寫入原來的資料庫。\r\n");
+inline const QString SchoolChangeEffectIfAny = QStringLiteral(
+    "如有, 校務行政資料庫變更後, 這些資料將匯出到新的資料庫, 不再寫入原來的資料庫。\r\n");
+// A school database by its data source (%1) and, where one is set, its catalog (%2).
+inline const QString SchoolDatabaseName = QStringLiteral("資料來源 %1");
+inline const QString SchoolDatabaseNameInCatalog = QStringLiteral("資料來源 %1 (資料庫 %2)");
+inline const QString ChangeAnyway =
+    QStringLiteral("選擇[是]仍然變更, 選擇[否]回到參數設定 (建議先匯出成績再變更)");
 // The settings file at start-up, read in part or not at all: %1 the file, %2 the reason
 inline const QString SettingsTooLarge =
     QStringLiteral("設定檔 %1 超過 1 MiB, 只讀取了前 1 MiB 的內容, 其餘設定使用預設值!");

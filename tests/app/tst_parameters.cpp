@@ -491,82 +491,128 @@ private slots:
         QCOMPARE(fileBytes(s.settingsFile()), before);
     }
 
-    // A new year or semester while the rosters hold scores not exported yet: the next export
-    // would send them into the new term's records, so the user is asked first, with No as the
-    // default; No saves nothing and keeps the dialog open.
-    void termChangeWithScoresNotExported_data()
+    // A new year or semester, or another school database, while the rosters hold scores not
+    // exported yet: the next export would send them into the new term's records or the other
+    // database, so the user is asked first, with No as the default; No saves nothing and keeps
+    // the dialog open on the first field that changed.
+    void changeWithScoresNotExported_data()
     {
         QTest::addColumn<QString>("year");
         QTest::addColumn<int>("semester"); // list position, -1 none
         QTest::addColumn<int>("assessment");
+        QTest::addColumn<QString>("source");      // typed over "school"
+        QTest::addColumn<QString>("catalog");     // typed over "junior"
         QTest::addColumn<QVariantList>("upload"); // of the roster rows; empty: no roster table
         QTest::addColumn<QString>("lastRoster");  // the table of the last row
         QTest::addColumn<QString>("marking");     // run on exam.mdb before the dialog
         QTest::addColumn<bool>("connectionOnly");
         QTest::addColumn<int>("answer");     // 0: no question expected
         QTest::addColumn<QString>("asked");  // the rows by assessment; "?" the rosters unreadable
-        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("termLine");
+        QTest::addColumn<QStringList>("schools"); // the school line's databases; empty: none
+        QTest::addColumn<QString>("focus");       // after No
 
         // Ready with a score, ready without one, exported, typed and not ready.
         const QVariantList waiting{1, 1, 2, 0};
         const QString first = QStringLiteral("periodical1");
         const QString second = QStringLiteral("periodical2");
         const QString three = QStringLiteral("定期評量一 3 筆");
+        const QString school = QStringLiteral("school");
+        const QString junior = QStringLiteral("junior");
+        const QString none;
+        const QStringList noSchool;
+        const QString was = QStringLiteral("資料來源 school (資料庫 junior)");
+        const QString yearEdit = QStringLiteral("schoolYearEdit");
+        const QString sourceEdit = QStringLiteral("dataSourceEdit");
+        const QString saved; // no focus: the dialog closed
         QTest::newRow("new year, answered No")
-            << "95" << 0 << 1 << waiting << first << QString() << false << int(IdNo) << three
-            << false;
+            << "95" << 0 << 1 << school << junior << waiting << first << none << false << int(IdNo)
+            << three << true << noSchool << yearEdit;
         QTest::newRow("new year, answered Yes")
-            << "95" << 0 << 1 << waiting << first << QString() << false << int(IdYes) << three
-            << true;
+            << "95" << 0 << 1 << school << junior << waiting << first << none << false << int(IdYes)
+            << three << true << noSchool << saved;
         QTest::newRow("new year in full-width digits")
-            << "９５" << 0 << 1 << waiting << first << QString() << false << int(IdNo) << three
-            << false;
+            << "９５" << 0 << 1 << school << junior << waiting << first << none << false
+            << int(IdNo) << three << true << noSchool << yearEdit;
         QTest::newRow("new semester")
-            << "94" << 1 << 1 << waiting << first << QString() << false << int(IdNo) << three
-            << false;
+            << "94" << 1 << 1 << school << junior << waiting << first << none << false << int(IdNo)
+            << three << true << noSchool << QStringLiteral("semesterCombo");
         QTest::newRow("only typed, not ready")
-            << "95" << 0 << 1 << QVariantList{0, 0, 2} << first << QString() << false
-            << int(IdNo) << "定期評量一 1 筆" << false;
+            << "95" << 0 << 1 << school << junior << QVariantList{0, 0, 2} << first << none << false
+            << int(IdNo) << "定期評量一 1 筆" << true << noSchool << yearEdit;
         QTest::newRow("two assessments' rosters")
-            << "95" << 0 << 1 << QVariantList{1, 2, 2, 1} << second << QString() << false
-            << int(IdNo) << "定期評量一 1 筆、定期評量二 1 筆" << false;
+            << "95" << 0 << 1 << school << junior << QVariantList{1, 2, 2, 1} << second << none
+            << false << int(IdNo) << "定期評量一 1 筆、定期評量二 1 筆" << true << noSchool
+            << yearEdit;
         QTest::newRow("a roster unreadable")
-            << "95" << 0 << 1 << waiting << first
-            << "alter table periodical3 drop column upload" << false << int(IdNo) << "?" << false;
+            << "95" << 0 << 1 << school << junior << waiting << first
+            << "alter table periodical3 drop column upload" << false << int(IdNo) << "?" << true
+            << noSchool << yearEdit;
+        QTest::newRow("another data source, answered No")
+            << "94" << 0 << 1 << QStringLiteral("school copy") << junior << waiting << first << none
+            << false << int(IdNo) << three << false
+            << QStringList{was, QStringLiteral("資料來源 school copy (資料庫 junior)")}
+            << sourceEdit;
+        QTest::newRow("another catalog, answered Yes")
+            << "94" << 0 << 1 << school << QStringLiteral("高中部") << waiting << first << none
+            << false << int(IdYes) << three << false
+            << QStringList{was, QStringLiteral("資料來源 school (資料庫 高中部)")} << saved;
+        QTest::newRow("the catalog emptied")
+            << "94" << 0 << 1 << school << QString() << waiting << first << none << false
+            << int(IdNo) << three << false << QStringList{was, QStringLiteral("資料來源 school")}
+            << QStringLiteral("databaseNameEdit");
+        QTest::newRow("new year and another data source")
+            << "95" << 0 << 1 << QStringLiteral("other") << junior << waiting << first << none
+            << false << int(IdNo) << three << true
+            << QStringList{was, QStringLiteral("資料來源 other (資料庫 junior)")} << yearEdit;
+        QTest::newRow("another data source, rosters unreadable")
+            << "94" << 0 << 1 << QStringLiteral("other") << junior << waiting << first
+            << "alter table periodical3 drop column upload" << false << int(IdNo) << "?" << false
+            << QStringList{QString(), QString()} << sourceEdit;
+        QTest::newRow("the data source in other letter case")
+            << "94" << 0 << 1 << QStringLiteral("SCHOOL") << junior << waiting << first << none
+            << false << 0 << QString() << false << noSchool << saved;
         QTest::newRow("the same year in full-width digits")
-            << "９４" << 0 << 1 << waiting << first << QString() << false << 0 << QString()
-            << true;
+            << "９４" << 0 << 1 << school << junior << waiting << first << none << false << 0
+            << QString() << false << noSchool << saved;
         QTest::newRow("the same year written otherwise")
-            << "094" << 0 << 1 << waiting << first << QString() << false << 0 << QString()
-            << true;
+            << "094" << 0 << 1 << school << junior << waiting << first << none << false << 0
+            << QString() << false << noSchool << saved;
         QTest::newRow("no semester chosen")
-            << "94" << -1 << 1 << waiting << first << QString() << false << 0 << QString() << true;
+            << "94" << -1 << 1 << school << junior << waiting << first << none << false << 0
+            << QString() << false << noSchool << saved;
         QTest::newRow("only the assessment")
-            << "94" << 0 << 2 << waiting << first << QString() << false << 0 << QString() << true;
+            << "94" << 0 << 2 << school << junior << waiting << first << none << false << 0
+            << QString() << false << noSchool << saved;
         QTest::newRow("everything exported")
-            << "95" << 0 << 1 << QVariantList{2, 2} << first << QString() << false << 0
-            << QString() << true;
+            << "95" << 0 << 1 << QStringLiteral("other") << junior << QVariantList{2, 2} << first
+            << none << false << 0 << QString() << false << noSchool << saved;
         QTest::newRow("no roster table")
-            << "95" << 0 << 1 << QVariantList{} << first << QString() << false << 0 << QString()
-            << true;
-        // At start-up only the connection can be changed: saved without a question, whatever
-        // the greyed year field holds.
+            << "95" << 0 << 1 << QStringLiteral("other") << junior << QVariantList{} << first
+            << none << false << 0 << QString() << false << noSchool << saved;
+        // At start-up only the connection can be changed, to mend one that could not be
+        // reached: saved without a question, whatever the greyed year field holds.
         QTest::newRow("connection only")
-            << "95" << 0 << 1 << waiting << first << QString() << true << 0 << QString() << true;
+            << "95" << 0 << 1 << QStringLiteral("other") << junior << waiting << first << none
+            << true << 0 << QString() << false << noSchool << saved;
     }
 
-    void termChangeWithScoresNotExported()
+    void changeWithScoresNotExported()
     {
         QFETCH(QString, year);
         QFETCH(int, semester);
         QFETCH(int, assessment);
+        QFETCH(QString, source);
+        QFETCH(QString, catalog);
         QFETCH(QVariantList, upload);
         QFETCH(QString, lastRoster);
         QFETCH(QString, marking);
         QFETCH(bool, connectionOnly);
         QFETCH(int, answer);
         QFETCH(QString, asked);
-        QFETCH(bool, saved);
+        QFETCH(bool, termLine);
+        QFETCH(QStringList, schools);
+        QFETCH(QString, focus);
 
         test::MarkingFolder folder;
         QVERIFY(folder.isValid());
@@ -587,6 +633,8 @@ private slots:
             QVERIFY(folder.exec(marking));
         Session s;
         s.appPath = folder.path();
+        s.dataSourceName = QStringLiteral("school");
+        s.databaseName = QStringLiteral("junior");
         s.schoolYear = QStringLiteral("94");
         s.semester = QStringLiteral("1");
         s.examNumber = QStringLiteral("1");
@@ -606,6 +654,8 @@ private slots:
         dialog.schoolYearEdit->setText(year);
         dialog.semesterCombo->setCurrentIndex(semester);
         dialog.assessmentCombo->setCurrentIndex(assessment);
+        dialog.dataSourceEdit->setText(source);
+        dialog.databaseNameEdit->setText(catalog);
         dialog.saveButton->click();
 
         const QString newYear = QString(year)
@@ -613,30 +663,42 @@ private slots:
                                     .replace(QStringLiteral("５"), QStringLiteral("5"))
                                     .replace(QStringLiteral("４"), QStringLiteral("4"));
         if (answer) {
-            QCOMPARE(messages.texts(),
-                     QStringList{asked == QLatin1String("?")
-                                     ? texts::TermChangeUnknown
-                                     : texts::TermChangeQuestion.arg(
-                                           asked, QStringLiteral("94"), QStringLiteral("1"),
-                                           newYear, QString::number(semester + 1))});
+            const bool unknown = asked == QLatin1String("?");
+            QString question =
+                unknown ? texts::UnexportedUnknown : texts::UnexportedBeforeChange.arg(asked);
+            if (termLine) {
+                question +=
+                    unknown ? texts::TermChangeEffectIfAny
+                            : texts::TermChangeEffect.arg(QStringLiteral("94"), QStringLiteral("1"),
+                                                          newYear, QString::number(semester + 1));
+            }
+            if (!schools.isEmpty()) {
+                question += unknown ? texts::SchoolChangeEffectIfAny
+                                    : texts::SchoolChangeEffect.arg(schools[0], schools[1]);
+            }
+            question += texts::ChangeAnyway;
+            QCOMPARE(messages.texts(), QStringList{question});
             QCOMPARE(messages.shown[0].flags, int(MbYesNoExclamation | MbDefaultButton2));
         } else {
             QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join(u'|')));
         }
         QVERIFY(!QApplication::overrideCursor());
-        if (saved) {
+        if (focus.isEmpty()) {
             QVERIFY(!dialog.isVisible());
             Settings read;
             QVERIFY(loadSettingsFile(s.settingsFile(), read).ok);
             QCOMPARE(read.schoolYear, newYear);
+            QCOMPARE(read.dataSourceName, source);
+            QCOMPARE(read.databaseName, catalog);
             return;
         }
         QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.focusWidget(), year == QLatin1String("94")
-                                           ? static_cast<QWidget *>(dialog.semesterCombo)
-                                           : dialog.schoolYearEdit);
+        QVERIFY(dialog.focusWidget());
+        QCOMPARE(dialog.focusWidget()->objectName(), focus);
         QCOMPARE(s.schoolYear, QStringLiteral("94"));
         QCOMPARE(s.semester, QStringLiteral("1"));
+        QCOMPARE(s.dataSourceName, QStringLiteral("school"));
+        QCOMPARE(s.databaseName, QStringLiteral("junior"));
         QCOMPARE(fileBytes(s.settingsFile()), before);
     }
 
