@@ -86,6 +86,7 @@ public:
     RosterBuilder(Session &session, const Assessment &assessment, TransferRun &run)
         : m_session(session), m_exam(session.markingConnection()), m_run(run),
           m_byRowid(m_exam.driverName() == QLatin1String("QSQLITE")),
+          m_rosterTable(assessment.rosterTable),
           m_insert(m_exam, QStringLiteral("insert into ") + assessment.rosterTable +
                                QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,"
                                               "examsnot,score,score1,score2,spec) "
@@ -391,7 +392,8 @@ private:
     // The existing rows that this student's row of the subject continues, taken out of reach of
     // other students. First the rows under the student's own number and exam number; otherwise
     // rows under the student's number whose exam number nobody with that number holds any more:
-    // the student changed class or seat, and the row's marks follow.
+    // the student changed class or seat, and the row's marks follow. Last, rows of the student's
+    // exam number without a student number: see numberlessRowOf.
     ExistingRows::Entry *takeExistingRow(const Student &student, const std::string &subKey)
     {
         if (m_existing.entries().empty())
@@ -417,7 +419,64 @@ private:
                 return &row;
             }
         }
-        return nullptr;
+        return numberlessRowOf(student, subKey);
+    }
+
+    // The rows of the student's exam number and the subject that were written without a student
+    // number, when they are this student's: a student given a number since keeps the marks typed
+    // before. They are when they carry the student's name and no student without a number holds
+    // the exam number now; a student who took over the seat is someone else.
+    ExistingRows::Entry *numberlessRowOf(const Student &student, const std::string &subKey)
+    {
+        const ExistingRows::KeyHash hash = ExistingRows::hashPart(
+            ExistingRows::hashPart(ExistingRows::hashPart(ExistingRows::HashStart, {}),
+                                   student.examnoKey),
+            subKey);
+        ExistingRows::Entry *row = m_existing.find(hash, {}, student.examnoKey, subKey);
+        if (!row || row->rows.taken)
+            return nullptr;
+        const std::optional<bool> held = holds(QString(), student.examno);
+        if (!held || *held)
+            return nullptr; // when `name` could not be read, the run fails: see writeStudent
+        const QString byKey = QStringLiteral(" where sid='' and examno=? and sub=?");
+        const auto names =
+            m_byRowid
+                ? openSnapshot(m_exam,
+                               QStringLiteral("select namec from ") + m_rosterTable +
+                                   QStringLiteral(" where rowid=?"),
+                               {m_allRowids.at(row->rows.first)})
+                : openSnapshot(m_exam, QStringLiteral("select namec from ") + m_rosterTable + byKey,
+                               {student.examno, textOfKey(subKey)});
+        if (!names) {
+            m_readFailed = true;
+            return nullptr;
+        }
+        if (names->size() == 0 ||
+            trimmedRightBlanks(textOf(names->value(0, 0))) != trimmedRightBlanks(student.name))
+            return nullptr;
+        row->rows.taken = true;
+        return row;
+    }
+
+    // Gives the rows of `entry`, written without a student number, the student's number.
+    bool giveNumber(const Student &student, const ExistingRows::Entry &entry)
+    {
+        if (!m_numberGiven) {
+            m_numberGiven.emplace(
+                m_exam, QStringLiteral("update ") + m_rosterTable + QStringLiteral(" set sid=?") +
+                            (m_byRowid ? QStringLiteral(" where rowid=?")
+                                       : QStringLiteral(" where sid='' and examno=? and sub=? "
+                                                        "and examsnot='1'")));
+        }
+        if (!m_byRowid)
+            return m_numberGiven->exec(
+                {student.sid, student.examno, textOfKey(m_existing.sub(entry))});
+        for (qsizetype i = -1; i < entry.rows.more.size(); ++i) {
+            const qsizetype row = i < 0 ? entry.rows.first : entry.rows.more.at(i);
+            if (row >= 0 && !m_numberGiven->exec({student.sid, m_allRowids.at(row)}))
+                return false;
+        }
+        return true;
     }
 
     // Whether a row of `name` has this student and exam number. Only a student who changed class
@@ -475,7 +534,12 @@ private:
         if (ExistingRows::Entry *existing = takeExistingRow(student, subKey)) {
             last = &m_update;
             int affected = 0;
-            ok = update(student, teacher, subno, *existing, &affected);
+            ok = !m_existing.sid(*existing).empty() || student.sid.isEmpty() ||
+                 giveNumber(student, *existing);
+            if (!ok)
+                last = &*m_numberGiven; // prepared by giveNumber
+            else
+                ok = update(student, teacher, subno, *existing, &affected);
             // The row is gone after all: the student still needs one.
             if (ok && affected == 0) {
                 last = &m_insert;
@@ -571,8 +635,10 @@ private:
     QSqlDatabase m_exam;
     TransferRun &m_run;
     const bool m_byRowid; // rows are selected by SQLite's row id
+    const QString m_rosterTable;
     Statement m_insert;
     Statement m_update;
+    std::optional<Statement> m_numberGiven; // see giveNumber, prepared when first needed
     ExistingRows m_existing;       // the rows that were there, by key
     QVector<qint64> m_allRowids;   // on SQLite: the row id of every row that was there
     std::vector<bool> m_continued; // in the same order: those this run updated

@@ -534,6 +534,43 @@ private slots:
               unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4)},
              done,
              0},
+            // A student given a student number after the build keeps the marks of the exam
+            // number, so long as it is the same student: the name agrees and no student without
+            // a number holds the exam number any more.
+            {"student number given",
+             {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                             "values('101','03','甲','','10103','00')")},
+             {QStringLiteral("update name set sid='S005' where examno='10103'")},
+             {},
+             {unchanged.at(0), unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4),
+              QStringLiteral("S005|101|03|10103|甲|123456|1|2|63|3|0|1|0"),
+              QStringLiteral("S005|101|03|10103|甲|234567|1|2|63|3|0|1|0")},
+             done,
+             0},
+            {"seat of a student without a number taken by another",
+             {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                             "values('101','03','甲','','10103','00')")},
+             {QStringLiteral("update name set sid='S005',name='丙' where examno='10103'")},
+             {},
+             {unchanged.at(0), unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4),
+              QStringLiteral("S005|101|03|10103|丙|123456|0|0|0|0|0|0|0"),
+              QStringLiteral("S005|101|03|10103|丙|234567|0|0|0|0|0|0|0")},
+             done + QStringLiteral("\r\n有 2 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
+             48,
+             2},
+            {"student without a number still at the exam number",
+             {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                             "values('101','03','甲','','10103','00')")},
+             {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                             "values('101','03','甲','S005','10103','00')")},
+             {},
+             {QStringLiteral("|101|03|10103|甲|123456|1|2|63|3|0|1|0"),
+              QStringLiteral("|101|03|10103|甲|234567|1|2|63|3|0|1|0"), unchanged.at(0),
+              unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4),
+              QStringLiteral("S005|101|03|10103|甲|123456|0|0|0|0|0|0|0"),
+              QStringLiteral("S005|101|03|10103|甲|234567|0|0|0|0|0|0|0")},
+             done,
+             0},
             {"shared student number",
              {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
                              "values('101','05','李分身','S002','10105','00')")},
