@@ -24,12 +24,28 @@ QString dataSourceProblem(const QString &dsn)
 {
     if (containsAny(dsn, u";{}"))
         return QStringLiteral("資料來源名稱「%1」含有 ; { } 等字元, ODBC 不接受這樣的名稱").arg(dsn);
+#ifndef Q_OS_WIN
+    // unixODBC drops the high byte of each wide character before it looks the name up, so such
+    // a name would only ever be "not found".
+    for (const QChar c : dsn) {
+        if (c.unicode() > 0x7e)
+            return QStringLiteral("資料來源名稱「%1」含有中文等 ASCII 以外的字元, 這個系統的 ODBC "
+                                  "驅動程式管理員無法以這樣的名稱找到資料來源, 請改用英文名稱")
+                .arg(dsn);
+    }
+#endif
     return {};
 }
 
-QString semicolonProblem(const QString &what)
+// The PostgreSQL driver reads an unbraced value up to the next ';', but one that begins with '{'
+// as braced after all: "{a}b" fails to parse, and "{ab" takes the password after it along.
+QString unbracedProblem(const QString &value, const QString &what)
 {
-    return QStringLiteral("%1含有分號 (;), 這個 ODBC 驅動程式無法接受").arg(what);
+    if (value.contains(QLatin1Char(';')))
+        return QStringLiteral("%1含有分號 (;), 這個 ODBC 驅動程式無法接受").arg(what);
+    if (value.startsWith(QLatin1Char('{')))
+        return QStringLiteral("%1以左大括號 ({) 開頭, 這個 ODBC 驅動程式無法接受").arg(what);
+    return {};
 }
 
 // The SQLite3 driver takes the file name as it is, up to the next ';'. A name holding a ';' or a
@@ -85,10 +101,10 @@ OdbcConnectionText schoolConnectionText(const Settings &settings, OdbcDialect di
             c.pieces << QStringLiteral("DATABASE=") + quoteOdbcValue(settings.databaseName);
         break;
     case OdbcDialect::PostgreSql:
-        if (c.problem.isEmpty() && settings.databaseUser.contains(QLatin1Char(';')))
-            c.problem = semicolonProblem(QStringLiteral("資料庫使用者名稱"));
-        if (c.problem.isEmpty() && settings.databaseName.contains(QLatin1Char(';')))
-            c.problem = semicolonProblem(QStringLiteral("資料庫名稱"));
+        if (c.problem.isEmpty())
+            c.problem = unbracedProblem(settings.databaseUser, QStringLiteral("資料庫使用者名稱"));
+        if (c.problem.isEmpty())
+            c.problem = unbracedProblem(settings.databaseName, QStringLiteral("資料庫名稱"));
         c.pieces << QStringLiteral("UID=") + settings.databaseUser
                  << QStringLiteral("PWD=") + quoteOdbcValue(settings.databasePassword);
         if (withCatalog)

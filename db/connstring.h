@@ -18,7 +18,8 @@ enum class OdbcDialect {
     // The ODBC grammar: a value in braces is taken literally, each '}' inside doubled.
     Standard,
     // The PostgreSQL driver: only the password may be braced (an unbraced one is URL-decoded, so
-    // "a+b" would arrive as "a b"); any other value is literal up to the next ';', braces included.
+    // "a+b" would arrive as "a b"); any other value is literal up to the next ';', braces inside
+    // included, but one that begins with '{' is read as braced.
     PostgreSql,
     // The SQLite3 driver: no braces at all, every value ends at the next ';'. It has no login, and
     // takes the database file also as a "file:" address.

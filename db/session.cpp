@@ -76,8 +76,14 @@ void Session::loadSchoolNumber()
     const SocketSnapshot socketsBefore;
     if (!db.open()) {
         // A driver's message may quote the connection attributes; the password never leaves.
+        // Alone it is masked only when it is long enough not to be part of every other word:
+        // stars in place of each "a" of the message would spell a one-letter password out.
         m_schoolError = db.lastError().text();
-        if (!databasePassword.isEmpty())
+        for (const QString &piece : m_schoolConnection.pieces) {
+            if (piece.startsWith(QStringLiteral("PWD=")))
+                m_schoolError.replace(piece, QStringLiteral("PWD=***"));
+        }
+        if (databasePassword.size() >= 4)
             m_schoolError.replace(databasePassword, QStringLiteral("***"));
         return;
     }

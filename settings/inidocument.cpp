@@ -200,6 +200,11 @@ bool IniDocument::setValue(const QString &section, const QString &key, const QSt
     }
     QByteArray keyLine;
     if (!encodeLine(key + QLatin1Char('=') + storedForm(value), &keyLine)) {
+        // A password's characters are not shown on the screen, not even the one that fails.
+        if (key.endsWith(QStringLiteral("PASSWD"), Qt::CaseInsensitive)) {
+            setError(error, texts::SettingsUnencodableSecret.arg(key));
+            return false;
+        }
         QString character;
         encodeCp950(value, nullptr, &character);
         setError(error, texts::SettingsUnencodable.arg(key, character));

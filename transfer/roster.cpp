@@ -86,7 +86,15 @@ public:
     RosterBuilder(Session &session, const Assessment &assessment, TransferRun &run)
         : m_session(session), m_exam(session.markingConnection()), m_run(run),
           m_byRowid(m_exam.driverName() == QLatin1String("QSQLITE")),
-          m_rosterTable(assessment.rosterTable),
+          // For a student given a student number since the build: see numberlessRowOf.
+          m_numberlessNameSql(QStringLiteral("select namec from ") + assessment.rosterTable +
+                              (m_byRowid ? QStringLiteral(" where rowid=?")
+                                         : QStringLiteral(" where sid='' and examno=? and sub=?"))),
+          m_numberGivenSql(QStringLiteral("update ") + assessment.rosterTable +
+                           QStringLiteral(" set sid=?") +
+                           (m_byRowid ? QStringLiteral(" where rowid=?")
+                                      : QStringLiteral(" where sid='' and examno=? and sub=? and "
+                                                       "examsnot='1'"))),
           m_insert(m_exam, QStringLiteral("insert into ") + assessment.rosterTable +
                                QStringLiteral("(sid,class,seat,examno,namec,sub,tchno,gro,"
                                               "examsnot,score,score1,score2,spec) "
@@ -438,15 +446,9 @@ private:
         const std::optional<bool> held = holds(QString(), student.examno);
         if (!held || *held)
             return nullptr; // when `name` could not be read, the run fails: see writeStudent
-        const QString byKey = QStringLiteral(" where sid='' and examno=? and sub=?");
-        const auto names =
-            m_byRowid
-                ? openSnapshot(m_exam,
-                               QStringLiteral("select namec from ") + m_rosterTable +
-                                   QStringLiteral(" where rowid=?"),
-                               {m_allRowids.at(row->rows.first)})
-                : openSnapshot(m_exam, QStringLiteral("select namec from ") + m_rosterTable + byKey,
-                               {student.examno, textOfKey(subKey)});
+        const auto names = openSnapshot(m_exam, m_numberlessNameSql,
+                                        m_byRowid ? QVariantList{m_allRowids.at(row->rows.first)}
+                                                  : QVariantList{student.examno, textOfKey(subKey)});
         if (!names) {
             m_readFailed = true;
             return nullptr;
@@ -461,13 +463,8 @@ private:
     // Gives the rows of `entry`, written without a student number, the student's number.
     bool giveNumber(const Student &student, const ExistingRows::Entry &entry)
     {
-        if (!m_numberGiven) {
-            m_numberGiven.emplace(
-                m_exam, QStringLiteral("update ") + m_rosterTable + QStringLiteral(" set sid=?") +
-                            (m_byRowid ? QStringLiteral(" where rowid=?")
-                                       : QStringLiteral(" where sid='' and examno=? and sub=? "
-                                                        "and examsnot='1'")));
-        }
+        if (!m_numberGiven)
+            m_numberGiven.emplace(m_exam, m_numberGivenSql);
         if (!m_byRowid)
             return m_numberGiven->exec(
                 {student.sid, student.examno, textOfKey(m_existing.sub(entry))});
@@ -635,7 +632,8 @@ private:
     QSqlDatabase m_exam;
     TransferRun &m_run;
     const bool m_byRowid; // rows are selected by SQLite's row id
-    const QString m_rosterTable;
+    const QString m_numberlessNameSql; // see numberlessRowOf
+    const QString m_numberGivenSql;    // see giveNumber
     Statement m_insert;
     Statement m_update;
     std::optional<Statement> m_numberGiven; // see giveNumber, prepared when first needed

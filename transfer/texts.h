@@ -27,6 +27,9 @@ inline const QString SettingsReadFailed = QStringLiteral("無法讀取原有的�
 inline const QString SettingsSaveFailed = QStringLiteral("無法寫入設定檔: %1");
 inline const QString SettingsUnencodable =
     QStringLiteral("%1 的內容有無法以 Big5 字碼儲存的字元「%2」");
+// The same for a password, whose characters are never shown.
+inline const QString SettingsUnencodableSecret =
+    QStringLiteral("%1 的內容有無法以 Big5 字碼儲存的字元");
 inline const QString SettingsLineBreak = QStringLiteral("%1 的內容不可包含換行字元");
 inline const QString SettingsTooLong =
     QStringLiteral("%1 的內容太長, 設定檔每個項目最多只能保存 254 個位元組 (Big5 字碼)");

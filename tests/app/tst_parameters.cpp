@@ -404,6 +404,12 @@ private slots:
                               << "使用者帳號" << noCode << noCodeReason;
         QTest::newRow("database") << "databaseNameEdit"
                                   << "資料庫名稱" << noCode << noCodeReason;
+        // A password's characters are never shown, not even the one that cannot be kept.
+        const QString secretReason = QStringLiteral("的內容有無法以 Big5 字碼儲存的字元");
+        QTest::newRow("password") << "passwordEdit"
+                                  << "使用者密碼" << noCode << secretReason;
+        QTest::newRow("administrator password") << "adminPasswordEdit"
+                                                << "系統管理者密碼" << noCode << secretReason;
         // A path of 128 Chinese characters: 256 bytes, more than the file keeps for a value.
         QTest::newRow("database too long")
             << "databaseNameEdit"
@@ -434,6 +440,8 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("「%1」").arg(label) + reason), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("USER")) && !text.contains(QStringLiteral("SYEAR")),
                  qPrintable(text));
+        if (field.contains(QStringLiteral("password"), Qt::CaseInsensitive))
+            QVERIFY2(!text.contains(QStringLiteral("\U00020000")), qPrintable(text));
         QVERIFY(dialog.isVisible());
         QCOMPARE(control<QLineEdit>(&dialog, field)->text(), typed);
         QCOMPARE(s.databaseUser, copy.databaseUser);

@@ -90,6 +90,15 @@ void TestConnString::wholeString_data()
     QTest::newRow("postgres: a catalog holding ';' is refused")
         << pg << "school" << "a;UID=postgres" << "u" << "" << "DSN=school;UID=u;PWD={};DATABASE=a;UID=postgres"
         << true;
+    // The driver reads a value that begins with '{' as braced: "{a}b" would not parse, and
+    // "{ab" would take the password along.
+    QTest::newRow("postgres: a user beginning with '{' is refused")
+        << pg << "school" << "" << "{ab" << "pw" << "DSN=school;UID={ab;PWD={pw}" << true;
+    QTest::newRow("postgres: a catalog beginning with '{' is refused")
+        << pg << "school" << "{a}b" << "u" << "" << "DSN=school;UID=u;PWD={};DATABASE={a}b" << true;
+    QTest::newRow("postgres: braces after the first character pass")
+        << pg << "school" << "a{b}" << "u{" << "" << "DSN=school;UID=u{;PWD={};DATABASE=a{b}"
+        << false;
     QTest::newRow("sqlite: an ASCII path plain, no login")
         << sqlite << "exam sqlite" << "/tmp/my school/{a}=b+%.db" << "u" << "p;LoadExt=x"
         << "DSN=exam sqlite;UID=;DATABASE=/tmp/my school/{a}=b+%.db" << false;
@@ -105,6 +114,14 @@ void TestConnString::wholeString_data()
                (drive.isEmpty() ? QString() : drive + QLatin1Char('/')) +
                QStringLiteral("tmp/%E9%96%B1%E5%8D%B7%20%E7%B3%BB%E7%B5%B1/a%3Bb%25.db")
         << false;
+#ifdef Q_OS_WIN
+    const bool narrowedNames = false;
+#else
+    const bool narrowedNames = true; // unixODBC looks a data source up by ASCII alone
+#endif
+    QTest::newRow("a chinese data source name: refused where names are narrowed")
+        << pg << "校務 資料庫" << "" << "u" << "" << QStringLiteral("DSN=校務 資料庫;UID=u;PWD={}")
+        << narrowedNames;
     QTest::newRow("a data source name holding braces is refused")
         << pg << "a{b}" << "" << "u" << "" << "DSN=a{b};UID=u;PWD={}" << true;
 }

@@ -466,6 +466,17 @@ private slots:
         QVERIFY(!wrong.lastSchoolError().isEmpty());
         QVERIFY2(!wrong.lastSchoolError().contains(QStringLiteral("Wrong-Secret-42")),
                  qPrintable(wrong.lastSchoolError()));
+        // A password of a few letters is no word of its own: masking each of its places in the
+        // message would garble the reason and spell the password out in the pattern of stars.
+        for (const char *tooShort : {"a", "ss", "ion"}) {
+            wrong.databasePassword = QLatin1String(tooShort);
+            wrong.buildSchoolConnectionString();
+            wrong.loadSchoolNumber();
+            QVERIFY(!wrong.schoolConnected);
+            QVERIFY2(wrong.lastSchoolError().contains(QStringLiteral("authentication failed")) &&
+                         !wrong.lastSchoolError().contains(QLatin1Char('*')),
+                     qPrintable(wrong.lastSchoolError()));
+        }
     }
 
     // The batch program prints no password, whether the connection works or not.
