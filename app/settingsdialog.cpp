@@ -226,47 +226,57 @@ void SettingsDialog::save()
         m_session.examName = item.mid(2);
     }
     m_session.dedicatedOperator = dedicatedOperatorCheck->isChecked() ? 1 : 0;
+
+    // A value the file cannot keep is refused before the question below, so that a Yes is
+    // never followed by a refusal and the same question at the next save.
+    const QString file = m_session.settingsFile();
+    QString error;
+    if (!settingsStorable(m_session, &error)) {
+        static_cast<Settings &>(m_session) = before;
+        showSaveFailure(file, error);
+        return;
+    }
     if (!confirmScoresGoElsewhere(before)) {
         static_cast<Settings &>(m_session) = before;
         return;
     }
-
-    const QString file = m_session.settingsFile();
-    QString error;
     if (!saveSettingsFile(file, m_session, &error)) {
         static_cast<Settings &>(m_session) = before;
-        // The reason names the settings key; the user knows the field by its label.
-        QWidget *field = nullptr;
-        for (const auto &[key, control] : fieldsByKey()) {
-            const QString keyed = key + QStringLiteral(" 的內容");
-            if (error.startsWith(keyed)) {
-                const QString label = fieldLabel(control);
-                error.replace(0, keyed.size(), QStringLiteral("「%1」的內容").arg(label));
-                field = control;
-                break;
-            }
-        }
-        m_messages.show(this, texts::SettingsWriteFailed.arg(QDir::toNativeSeparators(file), error),
-                        MbCritical, appTitle());
-        // The dialog stays open with what was typed, for a correction or for 放棄離開.
-        if (field && field->isEnabled())
-            field->setFocus();
+        showSaveFailure(file, error);
         return;
     }
     emit settingsSaved();
     accept();
 }
 
+void SettingsDialog::showSaveFailure(const QString &file, QString error)
+{
+    // The reason names the settings key; the user knows the field by its label.
+    QWidget *field = nullptr;
+    for (const auto &[key, control] : fieldsByKey()) {
+        const QString keyed = key + QStringLiteral(" 的內容");
+        if (error.startsWith(keyed)) {
+            const QString label = fieldLabel(control);
+            error.replace(0, keyed.size(), QStringLiteral("「%1」的內容").arg(label));
+            field = control;
+            break;
+        }
+    }
+    m_messages.show(this, texts::SettingsWriteFailed.arg(QDir::toNativeSeparators(file), error),
+                    MbCritical, appTitle());
+    // The dialog stays open with what was typed, for a correction or for 放棄離開.
+    if (field && field->isEnabled())
+        field->setFocus();
+}
+
 bool SettingsDialog::confirmScoresGoElsewhere(const Settings &before)
 {
-    // Not at start-up: the connection before could not be reached, so a new one mends it
-    // rather than leaving a database that took the earlier exports.
-    if (!schoolYearEdit->isEnabled())
-        return true;
+    // At start-up only the connection can be changed: the term fields are greyed.
+    const bool termEditable = schoolYearEdit->isEnabled();
     const bool yearChanged =
-        threeDigitYear(before.schoolYear) != threeDigitYear(m_session.schoolYear);
+        termEditable && threeDigitYear(before.schoolYear) != threeDigitYear(m_session.schoolYear);
     const bool semesterChanged =
-        trimmedBlanks(before.semester) != trimmedBlanks(m_session.semester);
+        termEditable && trimmedBlanks(before.semester) != trimmedBlanks(m_session.semester);
     // Data source names are looked up regardless of case; a catalog's case may name another.
     const bool dataSourceChanged =
         trimmedBlanks(before.dataSourceName)
@@ -274,7 +284,10 @@ bool SettingsDialog::confirmScoresGoElsewhere(const Settings &before)
     const bool catalogChanged =
         trimmedBlanks(before.databaseName) != trimmedBlanks(m_session.databaseName);
     const bool termChanged = yearChanged || semesterChanged;
-    const bool schoolChanged = dataSourceChanged || catalogChanged;
+    // Without a data source, before or now, no export went or can go anywhere else.
+    const bool schoolChanged = (dataSourceChanged || catalogChanged) &&
+                               !trimmedBlanks(before.dataSourceName).isEmpty() &&
+                               !trimmedBlanks(m_session.dataSourceName).isEmpty();
     if (!termChanged && !schoolChanged)
         return true;
 
@@ -316,10 +329,11 @@ bool SettingsDialog::confirmScoresGoElsewhere(const Settings &before)
     if (m_messages.show(this, question, MbYesNoExclamation | MbDefaultButton2, appTitle()) == IdYes)
         return true;
     // Back to the first field that changed.
-    const std::pair<bool, QWidget *> fields[] = {{yearChanged, schoolYearEdit},
-                                                 {semesterChanged, semesterCombo},
-                                                 {dataSourceChanged, dataSourceEdit},
-                                                 {catalogChanged, databaseNameEdit}};
+    const std::pair<bool, QWidget *> fields[] = {
+        {yearChanged, schoolYearEdit},
+        {semesterChanged, semesterCombo},
+        {schoolChanged && dataSourceChanged, dataSourceEdit},
+        {schoolChanged && catalogChanged, databaseNameEdit}};
     for (const auto &[changed, field] : fields) {
         if (changed) {
             field->setFocus();

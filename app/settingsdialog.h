@@ -65,6 +65,8 @@ private:
     // when the rosters hold scores not exported yet, which the next export would send into the
     // new term's records or the other database. No puts the focus on the first changed field.
     bool confirmScoresGoElsewhere(const Settings &before);
+    // Says why the settings were not saved, the field by its label, and puts the focus there.
+    void showSaveFailure(const QString &file, QString error);
     // The controls by the settings key they are saved under, and the label a control shows.
     QList<std::pair<QString, QWidget *>> fieldsByKey() const;
     QString fieldLabel(QWidget *field) const;

@@ -5,6 +5,7 @@
 #include "db/datasource.h"
 #include "db/snapshot.h"
 #include "db/timelimit.h"
+#include "transfer/texts.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -76,15 +77,16 @@ void Session::loadSchoolNumber()
     const SocketSnapshot socketsBefore;
     if (!db.open()) {
         // A driver's message may quote the connection attributes; the password never leaves.
-        // Alone it is masked only when it is long enough not to be part of every other word:
-        // stars in place of each "a" of the message would spell a one-letter password out.
+        // Stars in its place elsewhere would tell it all the same (a password that is the user
+        // name, in "user "***"", or each "a" of the message starred for a one-letter one): a
+        // message that still holds a password of some length is not shown at all.
         m_schoolError = db.lastError().text();
         for (const QString &piece : m_schoolConnection.pieces) {
             if (piece.startsWith(QStringLiteral("PWD=")))
                 m_schoolError.replace(piece, QStringLiteral("PWD=***"));
         }
-        if (databasePassword.size() >= 4)
-            m_schoolError.replace(databasePassword, QStringLiteral("***"));
+        if (databasePassword.size() >= 4 && m_schoolError.contains(databasePassword))
+            m_schoolError = texts::DriverMessageHoldsPassword;
         return;
     }
     watchConnection(db, socketsBefore, schoolTimeLimit());

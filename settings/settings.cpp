@@ -84,6 +84,16 @@ SettingsLoadResult loadSettingsFile(const QString &fileName, Settings &settings)
     return result;
 }
 
+bool settingsStorable(const Settings &settings, QString *error)
+{
+    IniDocument document;
+    for (const auto &[key, value] : storedEntries(settings)) {
+        if (!document.setValue(Section, key, value, error))
+            return false;
+    }
+    return true;
+}
+
 bool saveSettingsFile(const QString &fileName, const Settings &settings, QString *error)
 {
     return writeIniEntries(fileName, Section, storedEntries(settings), error);

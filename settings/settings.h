@@ -35,6 +35,10 @@ SettingsLoadResult loadSettingsFile(const QString &fileName, Settings &settings)
 // written; `settings` is the caller's working copy and is never touched.
 bool saveSettingsFile(const QString &fileName, const Settings &settings, QString *error = nullptr);
 
+// Whether every value can be stored (the file's encoding, no line break, the length a reader
+// keeps), with the reason saveSettingsFile would give when not; the file is not touched.
+bool settingsStorable(const Settings &settings, QString *error = nullptr);
+
 // The default of SERVER when the key is missing: the local computer's host name.
 QString localHostName();
 

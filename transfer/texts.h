@@ -60,12 +60,12 @@ inline const QString TermChangeEffectIfAny =
     QStringLiteral("如有, 學年學期變更後, 這些資料匯出時將寫入新學期的學生成績紀錄。\r\n");
 // %1 and %2 the school database before and after, each one of the two names below.
 inline const QString SchoolChangeEffect = QStringLiteral(
-    "校務行政資料庫由 %1 變更為 %2 後, 這些資料將匯出到新的資料庫, 不再寫入原來的資料庫。\r\n");
+    "校務行政資料庫由%1變更為%2後, 這些資料將匯出到新的資料庫, 不再寫入原來的資料庫。\r\n");
 inline const QString SchoolChangeEffectIfAny = QStringLiteral(
     "如有, 校務行政資料庫變更後, 這些資料將匯出到新的資料庫, 不再寫入原來的資料庫。\r\n");
 // A school database by its data source (%1) and, where one is set, its catalog (%2).
-inline const QString SchoolDatabaseName = QStringLiteral("資料來源 %1");
-inline const QString SchoolDatabaseNameInCatalog = QStringLiteral("資料來源 %1 (資料庫 %2)");
+inline const QString SchoolDatabaseName = QStringLiteral("「%1」");
+inline const QString SchoolDatabaseNameInCatalog = QStringLiteral("「%1」(資料庫名稱「%2」)");
 inline const QString ChangeAnyway =
     QStringLiteral("選擇[是]仍然變更, 選擇[否]回到參數設定 (建議先匯出成績再變更)");
 // The settings file at start-up, read in part or not at all: %1 the file, %2 the reason
@@ -76,6 +76,10 @@ inline const QString SettingsNotRead = QStringLiteral("無法讀取設定檔 %1 
 inline const QString SettingsNotCreated = QStringLiteral("無法建立設定檔 %1 (%2), 本次使用預設值!");
 inline const QString NotARegularFile = QStringLiteral("不是一般檔案");
 inline const QString FileTooLarge = QStringLiteral("檔案超過 1 MiB");
+
+// In place of a school driver's reason that names the database password.
+inline const QString DriverMessageHoldsPassword =
+    QStringLiteral("(驅動程式的訊息中含有資料庫密碼, 因此不顯示)");
 
 // --- Login (title "登入") ---------------------------------------------------------------------
 inline const QString LoginTitle = QStringLiteral("登入");

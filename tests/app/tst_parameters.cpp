@@ -437,7 +437,7 @@ private slots:
 
         QCOMPARE(messages.shown.size(), 1);
         const QString text = messages.shown[0].text;
-        QVERIFY2(text.contains(QStringLiteral("「%1」").arg(label) + reason), qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("「%1」").arg(label) + reason), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("USER")) && !text.contains(QStringLiteral("SYEAR")),
                  qPrintable(text));
         if (field.contains(QStringLiteral("password"), Qt::CaseInsensitive))
@@ -515,7 +515,8 @@ private slots:
         QTest::addColumn<QString>("marking");     // run on exam.mdb before the dialog
         QTest::addColumn<bool>("connectionOnly");
         QTest::addColumn<int>("answer");     // 0: no question expected
-        QTest::addColumn<QString>("asked");  // the rows by assessment; "?" the rosters unreadable
+        // The rows by assessment; "?" the rosters unreadable, "!" a refusal instead of a question
+        QTest::addColumn<QString>("asked");
         QTest::addColumn<bool>("termLine");
         QTest::addColumn<QStringList>("schools"); // the school line's databases; empty: none
         QTest::addColumn<QString>("focus");       // after No
@@ -529,7 +530,7 @@ private slots:
         const QString junior = QStringLiteral("junior");
         const QString none;
         const QStringList noSchool;
-        const QString was = QStringLiteral("資料來源 school (資料庫 junior)");
+        const QString was = QStringLiteral("「school」(資料庫名稱「junior」)");
         const QString yearEdit = QStringLiteral("schoolYearEdit");
         const QString sourceEdit = QStringLiteral("dataSourceEdit");
         const QString saved; // no focus: the dialog closed
@@ -559,20 +560,20 @@ private slots:
         QTest::newRow("another data source, answered No")
             << "94" << 0 << 1 << QStringLiteral("school copy") << junior << waiting << first << none
             << false << int(IdNo) << three << false
-            << QStringList{was, QStringLiteral("資料來源 school copy (資料庫 junior)")}
+            << QStringList{was, QStringLiteral("「school copy」(資料庫名稱「junior」)")}
             << sourceEdit;
         QTest::newRow("another catalog, answered Yes")
             << "94" << 0 << 1 << school << QStringLiteral("高中部") << waiting << first << none
             << false << int(IdYes) << three << false
-            << QStringList{was, QStringLiteral("資料來源 school (資料庫 高中部)")} << saved;
+            << QStringList{was, QStringLiteral("「school」(資料庫名稱「高中部」)")} << saved;
         QTest::newRow("the catalog emptied")
             << "94" << 0 << 1 << school << QString() << waiting << first << none << false
-            << int(IdNo) << three << false << QStringList{was, QStringLiteral("資料來源 school")}
+            << int(IdNo) << three << false << QStringList{was, QStringLiteral("「school」")}
             << QStringLiteral("databaseNameEdit");
         QTest::newRow("new year and another data source")
             << "95" << 0 << 1 << QStringLiteral("other") << junior << waiting << first << none
             << false << int(IdNo) << three << true
-            << QStringList{was, QStringLiteral("資料來源 other (資料庫 junior)")} << yearEdit;
+            << QStringList{was, QStringLiteral("「other」(資料庫名稱「junior」)")} << yearEdit;
         QTest::newRow("another data source, rosters unreadable")
             << "94" << 0 << 1 << QStringLiteral("other") << junior << waiting << first
             << "alter table periodical3 drop column upload" << false << int(IdNo) << "?" << false
@@ -598,11 +599,24 @@ private slots:
         QTest::newRow("no roster table")
             << "95" << 0 << 1 << QStringLiteral("other") << junior << QVariantList{} << first
             << none << false << 0 << QString() << false << noSchool << saved;
-        // At start-up only the connection can be changed, to mend one that could not be
-        // reached: saved without a question, whatever the greyed year field holds.
-        QTest::newRow("connection only")
+        // At start-up only the connection can be changed: another database is asked about,
+        // the greyed year field is saved as it stands.
+        QTest::newRow("connection only, another data source")
             << "95" << 0 << 1 << QStringLiteral("other") << junior << waiting << first << none
-            << true << 0 << QString() << false << noSchool << saved;
+            << true << int(IdNo) << three << false
+            << QStringList{was, QStringLiteral("「other」(資料庫名稱「junior」)")} << sourceEdit;
+        QTest::newRow("connection only, the same database")
+            << "95" << 0 << 1 << school << junior << waiting << first << none << true << 0
+            << QString() << false << noSchool << saved;
+        // No export can go anywhere without a data source.
+        QTest::newRow("the data source emptied")
+            << "94" << 0 << 1 << QString() << junior << waiting << first << none << false << 0
+            << QString() << false << noSchool << saved;
+        // A value the file cannot keep is refused first: no question whose Yes leads nowhere.
+        QTest::newRow("another catalog that cannot be stored")
+            << "94" << 0 << 1 << school << QStringLiteral("ab\U00020000") << waiting << first
+            << none << false << int(IdYes) << "!" << false << noSchool
+            << QStringLiteral("databaseNameEdit");
     }
 
     void changeWithScoresNotExported()
@@ -670,7 +684,12 @@ private slots:
                                     .replace(QStringLiteral("９"), QStringLiteral("9"))
                                     .replace(QStringLiteral("５"), QStringLiteral("5"))
                                     .replace(QStringLiteral("４"), QStringLiteral("4"));
-        if (answer) {
+        if (asked == QLatin1String("!")) {
+            QCOMPARE(messages.shown.size(), 1);
+            QCOMPARE(messages.shown[0].flags, int(MbCritical));
+            QVERIFY2(messages.shown[0].text.endsWith(QStringLiteral("字元「\U00020000」")),
+                     qPrintable(messages.shown[0].text));
+        } else if (answer) {
             const bool unknown = asked == QLatin1String("?");
             QString question =
                 unknown ? texts::UnexportedUnknown : texts::UnexportedBeforeChange.arg(asked);

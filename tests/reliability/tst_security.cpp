@@ -5,6 +5,7 @@
 #include "settings/cp950.h"
 #include "settings/settings.h"
 #include "tests/reliability/hostile.h"
+#include "transfer/texts.h"
 #include "transfer/transfers.h"
 
 #include <QDirIterator>
@@ -466,6 +467,15 @@ private slots:
         QVERIFY(!wrong.lastSchoolError().isEmpty());
         QVERIFY2(!wrong.lastSchoolError().contains(QStringLiteral("Wrong-Secret-42")),
                  qPrintable(wrong.lastSchoolError()));
+        // A password that is the user name: the reason names the user, and stars in its place
+        // would tell the password all the same. The reason is not shown.
+        const QString user = school->connectionSettings().databaseUser;
+        QVERIFY(user.size() >= 4);
+        wrong.databasePassword = user;
+        wrong.buildSchoolConnectionString();
+        wrong.loadSchoolNumber();
+        QVERIFY(!wrong.schoolConnected);
+        QCOMPARE(wrong.lastSchoolError(), texts::DriverMessageHoldsPassword);
         // A password of a few letters is no word of its own: masking each of its places in the
         // message would garble the reason and spell the password out in the pattern of stars.
         for (const char *tooShort : {"a", "ss", "ion"}) {
