@@ -128,17 +128,8 @@ bool Session::openMarkingConnection(QString *error)
             OdbcConnectionText connection;
             connection.pieces << QStringLiteral("DRIVER={") + driver + QLatin1Char('}')
                               << QStringLiteral("DBQ=") + quoteOdbcValue(path);
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_markingName);
-            reason = setUpOdbcConnection(db, connection);
-            if (reason.isEmpty()) {
-                if (db.open()) {
-                    markingConnectionString = connection.text();
-                    return true;
-                }
-                reason = db.lastError().text();
-            }
-            db = QSqlDatabase();
-            removeConnection(m_markingName);
+            if (openMarkingConnectionThroughOdbc(connection, &reason))
+                return true;
         }
         return fail(QStringLiteral("沒有可開啟此 Access 資料庫的 ODBC 驅動程式 (試過「%1」與「%2」), "
                                    "請安裝 Microsoft Access Database Engine: %3")
@@ -161,6 +152,27 @@ bool Session::openMarkingConnection(QString *error)
     }
     }
     return fail(QString());
+}
+
+bool Session::openMarkingConnectionThroughOdbc(const OdbcConnectionText &connection, QString *error)
+{
+    removeConnection(m_markingName);
+    QString reason;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_markingName);
+        reason = setUpOdbcConnection(db, connection);
+        if (reason.isEmpty()) {
+            if (db.open()) {
+                markingConnectionString = connection.text();
+                return true;
+            }
+            reason = db.lastError().text();
+        }
+    }
+    removeConnection(m_markingName);
+    if (error)
+        *error = reason;
+    return false;
 }
 
 void Session::reconnectSchool()

@@ -43,6 +43,11 @@ public:
 
     // Opens exam.mdb in appPath by its content. False with a reason (driver's text included).
     bool openMarkingConnection(QString *error = nullptr);
+    // Opens the marking connection through ODBC with `connection`, the way an Access file is
+    // opened. The tests also reach an SQLite exam.mdb so, through the SQLite3 driver, to run the
+    // statements an Access file gets. False with the driver's reason.
+    bool openMarkingConnectionThroughOdbc(const OdbcConnectionText &connection,
+                                          QString *error = nullptr);
 
     // The school connection. After a call on it was cut off at the time limit, a new one is
     // opened here (schoolConnected tells whether that worked): hold the returned connection for

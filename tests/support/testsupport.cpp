@@ -98,6 +98,20 @@ void addSchoolKindRows(const char *prefix)
     }
 }
 
+void addSchoolKindRowsWithOdbcMarking()
+{
+    addSchoolKindRows();
+    const QByteArray tag = schoolKindName(SchoolKind::Sqlite).toLatin1() + '/' + OdbcMarkingRow;
+    QTest::newRow(tag.constData()) << schoolKindName(SchoolKind::Sqlite);
+}
+
+MarkingAccess markingAccessOfRow()
+{
+    const QByteArray tag(QTest::currentDataTag());
+    const QByteArray odbc(OdbcMarkingRow);
+    return tag == odbc || tag.endsWith('/' + odbc) ? MarkingAccess::Odbc : MarkingAccess::Sqlite;
+}
+
 bool schoolKindConfigured(SchoolKind kind)
 {
     return !qEnvironmentVariableIsEmpty(kind == SchoolKind::Sqlite ? "EXAM_TEST_SQLITE_DSN"
@@ -262,7 +276,8 @@ QVector<QStringList> MarkingFolder::rows(const QString &sql, const QVariantList 
     return rowsOn(db(), sql, values);
 }
 
-std::unique_ptr<Session> openSession(const SchoolDb &school, const MarkingFolder &marking)
+std::unique_ptr<Session> openSession(const SchoolDb &school, const MarkingFolder &marking,
+                                     MarkingAccess access)
 {
     auto session = std::make_unique<Session>();
     static_cast<Settings &>(*session) = school.connectionSettings();
@@ -276,7 +291,22 @@ std::unique_ptr<Session> openSession(const SchoolDb &school, const MarkingFolder
         return nullptr;
     }
     QString error;
-    if (!session->openMarkingConnection(&error)) {
+    bool opened = false;
+    if (access == MarkingAccess::Sqlite) {
+        opened = session->openMarkingConnection(&error);
+    } else {
+        // The driver reads the file name up to the next ';' and waits for another writer as long
+        // as the program waits on SQLite.
+        const QString file = driverPath(marking.markingFile());
+        OdbcConnectionText connection;
+        connection.pieces << QStringLiteral("DRIVER=SQLite3") << QStringLiteral("DATABASE=") + file
+                          << QStringLiteral("Timeout=%1").arg(session->markingBusyWaitMs);
+        if (file.contains(QLatin1Char(';')))
+            error = QStringLiteral("a ';' in the marking file's path: ") + file;
+        else
+            opened = session->openMarkingConnectionThroughOdbc(connection, &error);
+    }
+    if (!opened) {
         qWarning().noquote() << "marking database:" << error;
         return nullptr;
     }

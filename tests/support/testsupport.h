@@ -86,9 +86,22 @@ bool addRosterRow(MarkingFolder &marking, const QVariant &sid, const QVariant &s
 // "定期評量一" ("不啟用" for "0"), adminPassword "5209".
 Settings withTestTerm(const Settings &connection, const QString &examNo = QStringLiteral("1"));
 
+// How a session reaches exam.mdb: through Qt's SQLite driver, as the program opens an SQLite
+// file, or through ODBC and the SQLite3 driver, so that the transfers take the path of an Access
+// file (rows selected by their key columns, transactions with autocommit off) on the same file.
+enum class MarkingAccess { Sqlite, Odbc };
+
+// The name of a data row that opens exam.mdb through ODBC, or the end of one:
+// "sqlite/class change/odbc marking". EXAM_OPEN_FIXTURE tells the access from the row's name.
+inline constexpr char OdbcMarkingRow[] = "odbc marking";
+MarkingAccess markingAccessOfRow();
+// addSchoolKindRows(), and one more row on an SQLite school database with exam.mdb through ODBC.
+void addSchoolKindRowsWithOdbcMarking();
+
 // A session connected to both databases as start-up leaves it (schoolNumber read, exam.mdb open).
 // Term defaults: schoolYear "94", semester "1", examNumber "1", examName "定期評量一".
-std::unique_ptr<Session> openSession(const SchoolDb &school, const MarkingFolder &marking);
+std::unique_ptr<Session> openSession(const SchoolDb &school, const MarkingFolder &marking,
+                                     MarkingAccess access = MarkingAccess::Sqlite);
 
 // A window stand-in: records every message and the progress, answers questions from a queue
 // (or with `defaultAnswer`).
@@ -141,7 +154,8 @@ QStringList withoutRefusedDetail(const QStringList &texts);
     } while (false)
 
 // Declares `Fixture f` and opens it: the school database of `kind` into f.school, a session on
-// it and f.marking into f.session. Skips the test row only when that kind is not set up here.
+// it and f.marking into f.session (through ODBC on an "odbc marking" row). Skips the test row
+// only when that kind is not set up here.
 #define EXAM_OPEN_FIXTURE(f, kind)                                                                 \
     Fixture f;                                                                                     \
     {                                                                                              \
@@ -150,6 +164,7 @@ QStringList withoutRefusedDetail(const QStringList &texts);
         if (!f.school)                                                                             \
             EXAM_SET_UP_FAILED(kind, whyNot);                                                      \
         QVERIFY(f.marking.isValid());                                                              \
-        f.session = ::exam::test::openSession(*f.school, f.marking);                               \
+        f.session =                                                                                \
+            ::exam::test::openSession(*f.school, f.marking, ::exam::test::markingAccessOfRow());   \
         QVERIFY(f.session);                                                                        \
     }

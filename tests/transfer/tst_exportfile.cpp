@@ -1,4 +1,5 @@
-// The score export to the term's CSV file, against an SQLite marking database.
+// The score export to the term's CSV file, against an SQLite marking database (on "odbc marking"
+// rows reached through ODBC).
 #include "db/session.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testsupport.h"
@@ -87,11 +88,25 @@ const QByteArray SmallFile = HeaderStart + QByteArray(",123456,234567\r\n"
 
 #define OPEN_FIXTURE(f) EXAM_OPEN_FIXTURE(f, SchoolKind::Sqlite)
 
+namespace {
+
+// exam.mdb through Qt's SQLite driver and through ODBC, where the ready rows are read as any
+// driver returns them.
+void addMarkingAccessRows()
+{
+    QTest::addColumn<bool>("throughOdbc"); // as the row's name tells EXAM_OPEN_FIXTURE
+    QTest::newRow("sqlite marking") << false;
+    QTest::newRow(OdbcMarkingRow) << true;
+}
+
+} // namespace
+
 class TestExportFile : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void smallFile_data() { addMarkingAccessRows(); }
     void smallFile()
     {
         OPEN_FIXTURE(f);
@@ -199,6 +214,7 @@ private slots:
 
     // The rounding rule itself is tst_numeric's; here each of its cases is one student's line of
     // one file: the rounded number of a present student, an empty field for an absent one.
+    void rounding_data() { addMarkingAccessRows(); }
     void rounding()
     {
         struct Case
@@ -237,11 +253,19 @@ private slots:
     {
         QTest::addColumn<QVariant>("score2");
         const double infinity = std::numeric_limits<double>::infinity();
-        QTest::newRow("text") << QVariant(QStringLiteral("缺"));
-        QTest::newRow("infinity") << QVariant(infinity);
-        QTest::newRow("minus infinity") << QVariant(-infinity);
-        QTest::newRow("1e20") << QVariant(1e20);
-        QTest::newRow("beyond the column") << QVariant(-100000);
+        for (const QByteArray &access : {QByteArray(), '/' + QByteArray(OdbcMarkingRow)}) {
+            const auto row = [&](const char *name) {
+                return &QTest::newRow((QByteArray(name) + access).constData());
+            };
+            // A text in a number column is SQLite's alone, which an Access file cannot hold (the
+            // SQLite3 ODBC driver reads it as the number it begins with, or 0).
+            if (access.isEmpty())
+                *row("text") << QVariant(QStringLiteral("缺"));
+            *row("infinity") << QVariant(infinity);
+            *row("minus infinity") << QVariant(-infinity);
+            *row("1e20") << QVariant(1e20);
+            *row("beyond the column") << QVariant(-100000);
+        }
     }
     void unreadableScores()
     {
@@ -378,8 +402,11 @@ private slots:
     {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<int>("refused");
-        QTest::newRow("update refused") << QStringLiteral("update") << 1;
-        QTest::newRow("insert refused, tried again") << QStringLiteral("insert") << 2;
+        for (const QByteArray &access : {QByteArray(), '/' + QByteArray(OdbcMarkingRow)}) {
+            QTest::newRow(("update refused" + access).constData()) << QStringLiteral("update") << 1;
+            QTest::newRow(("insert refused, tried again" + access).constData())
+                << QStringLiteral("insert") << 2;
+        }
     }
     void refusedPivotRow()
     {

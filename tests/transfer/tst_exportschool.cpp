@@ -1,5 +1,6 @@
 // The score export to the school database's assessment records, against a school database of
-// each kind and an SQLite marking database.
+// each kind and an SQLite marking database (on "odbc marking" rows reached through ODBC, where
+// rows are marked by their key columns).
 #include "db/session.h"
 #include "tests/support/testsupport.h"
 #include "transfer/loosekey.h"
@@ -148,7 +149,7 @@ private slots:
 
     // The rounding rule itself is tst_numeric's; here each of its cases is one student's row of one
     // run, which shows the export sends the rounded number of every row, each to its own record.
-    void rounding_data() { addSchoolKindRows(); }
+    void rounding_data() { addSchoolKindRowsWithOdbcMarking(); }
     void rounding()
     {
         struct Case
@@ -171,10 +172,18 @@ private slots:
             {"negative", -2, "-2"},
         };
         OPEN_FIXTURE(f);
+        // A text in a number column is SQLite's alone, which an Access file cannot hold: the
+        // SQLite3 ODBC driver reads it as the number it begins with, and no row holds that.
+        const auto taken = [&](int i) {
+            return markingAccessOfRow() == MarkingAccess::Sqlite ||
+                   cases[i].score2.typeId() != QMetaType::QString;
+        };
         const QString sub = QStringLiteral("123456");
         QStringList expected;
         QStringList uploads;
         for (int i = 0; i < int(std::size(cases)); ++i) {
+            if (!taken(i))
+                continue;
             const QString sid = QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'));
             f.addRecord(sid, sub);
             f.addRosterRow(sid, sub, QStringLiteral("101"), sid.right(2), cases[i].score2, 0, 1);
@@ -184,9 +193,12 @@ private slots:
         }
         exportScoresToSchool(*f.session, f.ui);
         QStringList written;
-        for (int i = 0; i < int(std::size(cases)); ++i)
-            written.append(QLatin1String(cases[i].name) + QStringLiteral(": ") +
-                           f.grades(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), sub));
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            if (taken(i))
+                written.append(
+                    QLatin1String(cases[i].name) + QStringLiteral(": ") +
+                    f.grades(QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0')), sub));
+        }
         QCOMPARE(written, expected);
         QCOMPARE(f.uploads(), uploads);
         QCOMPARE(f.ui.texts(),
@@ -322,7 +334,7 @@ private slots:
     }
 
     // Absent rows are not sent but count as exported; rows not ready stay out.
-    void absentAndNotReady_data() { addSchoolKindRows(); }
+    void absentAndNotReady_data() { addSchoolKindRowsWithOdbcMarking(); }
     void absentAndNotReady()
     {
         OPEN_FIXTURE(f);
@@ -426,7 +438,7 @@ private slots:
 
     // Two exam numbers of one student number write one record: the later score stays, both rows
     // are exported, and the message counts the score replaced.
-    void sharedStudentNumber_data() { addSchoolKindRows(); }
+    void sharedStudentNumber_data() { addSchoolKindRowsWithOdbcMarking(); }
     void sharedStudentNumber()
     {
         OPEN_FIXTURE(f);
@@ -543,6 +555,13 @@ private slots:
                     << school << QString::fromUtf8(c.meddling)
                     << QStringList{QString::fromLatin1(c.first), QString::fromLatin1(c.second)};
         }
+        // Rows marked by student, subject and the values sent, as in an Access file.
+        const QString sqlite = schoolKindName(SchoolKind::Sqlite);
+        for (const Case &c : cases)
+            QTest::newRow(qPrintable(sqlite + QLatin1Char('/') + QLatin1String(c.name) +
+                                     QLatin1Char('/') + QLatin1String(OdbcMarkingRow)))
+                << sqlite << QString::fromUtf8(c.meddling)
+                << QStringList{QString::fromLatin1(c.first), QString::fromLatin1(c.second)};
     }
     void changedDuringRun()
     {
@@ -568,7 +587,7 @@ private slots:
 
     // Another program holds the marking database's write lock past the busy wait: the export
     // says it failed, takes back what it sent to the school and marks nothing.
-    void markingLocked_data() { addSchoolKindRows(); }
+    void markingLocked_data() { addSchoolKindRowsWithOdbcMarking(); }
     void markingLocked()
     {
         OPEN_FIXTURE(f);

@@ -1,5 +1,6 @@
 // The roster import of the current assessment, against a school database of each kind and an
-// SQLite marking database.
+// SQLite marking database (on "odbc marking" rows reached through ODBC, where rows are selected
+// by their key columns).
 #include "db/session.h"
 #include "tests/support/testsupport.h"
 #include "transfer/texts.h"
@@ -651,6 +652,13 @@ private slots:
                     << name << c.before << c.changes << c.schoolChanges << c.roster << c.message
                     << c.flags << c.notExported << c.answer;
         }
+        // Each case again with rows selected by their key columns, as in an Access file.
+        const QString sqlite = schoolKindName(SchoolKind::Sqlite);
+        for (const Case &c : cases)
+            QTest::newRow(qPrintable(sqlite + QLatin1Char('/') + QLatin1String(c.name) +
+                                     QLatin1Char('/') + QLatin1String(OdbcMarkingRow)))
+                << sqlite << c.before << c.changes << c.schoolChanges << c.roster << c.message
+                << c.flags << c.notExported << c.answer;
     }
     void updateCases()
     {
