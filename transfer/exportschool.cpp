@@ -364,33 +364,52 @@ public:
 
     bool mark(int row)
     {
-        const QVariant score = m_rows.value(row, m_score);
-        const QVariant absent = m_rows.value(row, m_abs);
         QVariantList values;
-        if (m_rowid >= 0)
+        int nulls = 0;
+        // Each value of the row in its place; a Null one only has "is null" there instead.
+        const auto add = [&](const QVariant &value, int null) {
+            if (value.isNull())
+                nulls |= null;
+            else
+                values.append(value);
+        };
+        if (m_rowid >= 0) {
             values << m_rows.value(row, m_rowid);
-        else
-            values << textOf(m_rows.value(row, m_sid)) << textOf(m_rows.value(row, m_sub));
-        if (!score.isNull())
-            values.append(score);
-        if (!absent.isNull())
-            values.append(absent);
-        return statement(score.isNull(), absent.isNull()).exec(values);
+        } else {
+            // An absent row is exported without a student number or subject too: a Null one must
+            // find its row as well.
+            const QVariant sid = m_rows.value(row, m_sid);
+            const QVariant sub = m_rows.value(row, m_sub);
+            add(sid.isNull() ? sid : QVariant(textOf(sid)), SidNull);
+            add(sub.isNull() ? sub : QVariant(textOf(sub)), SubNull);
+        }
+        add(m_rows.value(row, m_score), ScoreNull);
+        add(m_rows.value(row, m_abs), AbsentNull);
+        return statement(nulls).exec(values);
     }
 
 private:
-    Statement &statement(bool scoreNull, bool absentNull)
+    enum Null { SidNull = 1, SubNull = 2, ScoreNull = 4, AbsentNull = 8 };
+
+    Statement &statement(int nulls)
     {
-        auto &slot = m_statements[(scoreNull ? 1 : 0) + (absentNull ? 2 : 0)];
-        if (!slot)
-            slot.emplace(
-                m_exam,
-                QStringLiteral("update ") + m_table + QStringLiteral(" set upload=2 where ") +
-                    (m_rowid >= 0 ? QStringLiteral("rowid=?") : QStringLiteral("sid=? and sub=?")) +
-                    QStringLiteral(" and upload=1 and ") +
-                    (scoreNull ? QStringLiteral("score2 is null") : QStringLiteral("score2=?")) +
-                    (absentNull ? QStringLiteral(" and abs is null")
-                                : QStringLiteral(" and abs=?")));
+        auto &slot = m_statements[size_t(nulls)];
+        if (!slot) {
+            const auto match = [nulls](const QString &column, int null) {
+                return column +
+                       ((nulls & null) ? QStringLiteral(" is null") : QStringLiteral("=?"));
+            };
+            slot.emplace(m_exam, QStringLiteral("update ") + m_table +
+                                     QStringLiteral(" set upload=2 where ") +
+                                     (m_rowid >= 0 ? QStringLiteral("rowid=?")
+                                                   : match(QStringLiteral("sid"), SidNull) +
+                                                         QStringLiteral(" and ") +
+                                                         match(QStringLiteral("sub"), SubNull)) +
+                                     QStringLiteral(" and upload=1 and ") +
+                                     match(QStringLiteral("score2"), ScoreNull) +
+                                     QStringLiteral(" and ") +
+                                     match(QStringLiteral("abs"), AbsentNull));
+        }
         return *slot;
     }
 
@@ -398,7 +417,7 @@ private:
     QString m_table;
     const Snapshot &m_rows;
     int m_rowid, m_sid, m_sub, m_score, m_abs;
-    std::array<std::optional<Statement>, 4> m_statements;
+    std::array<std::optional<Statement>, 16> m_statements; // by the pattern of Nulls
 };
 
 // Marks exactly the rows this run handled, inside the run's transaction of the marking database.

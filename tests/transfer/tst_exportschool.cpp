@@ -333,6 +333,35 @@ private slots:
         QCOMPARE(f.ui.lastFlags(), int(MbExclamation));
     }
 
+    // An absent row needs no record: it counts as exported even without a student number or a
+    // subject (Null), and is marked as the others are. A present one without stays ready.
+    void absentRowWithoutKey_data() { addSchoolKindRowsWithOdbcMarking(); }
+    void absentRowWithoutKey()
+    {
+        OPEN_FIXTURE(f);
+        const QString sub = QStringLiteral("123456");
+        const QString cls = QStringLiteral("101");
+        f.addRecord(QStringLiteral("S001"), sub);
+        f.addRosterRow(QStringLiteral("S001"), sub, cls, QStringLiteral("01"), 61, 0, 1);
+        QVERIFY(
+            exam::test::addRosterRow(f.marking, QVariant(), sub, cls, QStringLiteral("02"), 0, 1));
+        QVERIFY(exam::test::addRosterRow(f.marking, QStringLiteral("S003"), QVariant(), cls,
+                                         QStringLiteral("03"), 0, 1));
+        QVERIFY(
+            exam::test::addRosterRow(f.marking, QVariant(), sub, cls, QStringLiteral("04"), 64, 0));
+        exportScoresToSchool(*f.session, f.ui);
+
+        QCOMPARE(f.grades(QStringLiteral("S001"), sub), QStringLiteral("61|<null>|<null>"));
+        QCOMPARE(
+            f.marking.rows(QStringLiteral("select seat,upload from periodical1 order by seat")),
+            (QVector<QStringList>{{QStringLiteral("01"), QStringLiteral("2")},
+                                  {QStringLiteral("02"), QStringLiteral("2")},
+                                  {QStringLiteral("03"), QStringLiteral("2")},
+                                  {QStringLiteral("04"), QStringLiteral("1")}}));
+        QCOMPARE(f.ui.lastText(), Prefix + texts::ExportDone + QStringLiteral("\r\n") +
+                                      texts::ExportNoRecord.arg(1));
+    }
+
     // Absent rows are not sent but count as exported; rows not ready stay out.
     void absentAndNotReady_data() { addSchoolKindRowsWithOdbcMarking(); }
     void absentAndNotReady()
