@@ -898,18 +898,23 @@ private slots:
         QTest::addColumn<QString>("school");
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<QString>("newStudentRows");
-        for (const SchoolKind kind : {SchoolKind::Sqlite, SchoolKind::Postgres}) {
+        // The last kind of rows marks every row stale first and selects rows by their keys.
+        const std::pair<SchoolKind, QString> kinds[] = {
+            {SchoolKind::Sqlite, QString()},
+            {SchoolKind::Postgres, QString()},
+            {SchoolKind::Sqlite, QLatin1Char('/') + QLatin1String(OdbcMarkingRow)}};
+        for (const auto &[kind, suffix] : kinds) {
             const QString name = schoolKindName(kind);
             for (const char *sub : {"123456", "234567"}) {
                 const QString s = QLatin1String(sub);
-                QTest::newRow(qPrintable(name + QStringLiteral("/insert ") + s))
+                QTest::newRow(qPrintable(name + QStringLiteral("/insert ") + s + suffix))
                     << name
                     << QStringLiteral("before insert on periodical1 when new.sid='S004' and "
                                       "new.sub='%1'")
                            .arg(s)
                     << QStringLiteral("1");
                 // Not the stale marking at the start: the refreshing update of the row.
-                QTest::newRow(qPrintable(name + QStringLiteral("/update ") + s))
+                QTest::newRow(qPrintable(name + QStringLiteral("/update ") + s + suffix))
                     << name
                     << QStringLiteral("before update on periodical1 when new.sid='S002' and "
                                       "new.sub='%1' and new.examsnot='0'")
