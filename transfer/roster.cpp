@@ -86,10 +86,9 @@ public:
     RosterBuilder(Session &session, const Assessment &assessment, TransferRun &run)
         : m_session(session), m_exam(session.markingConnection()), m_run(run),
           m_byRowid(m_exam.driverName() == QLatin1String("QSQLITE")),
-          // For a student given a student number since the build: see numberlessRowOf.
-          m_numberlessNameSql(QStringLiteral("select namec from ") + assessment.rosterTable +
-                              (m_byRowid ? QStringLiteral(" where rowid=?")
-                                         : QStringLiteral(" where sid='' and examno=? and sub=?"))),
+          // For students without a student number, or given one since: see readNumberless.
+          m_numberlessRowsSql(QStringLiteral("select examno,sub,namec from ") +
+                              assessment.rosterTable + QStringLiteral(" where sid=''")),
           m_numberGivenSql(QStringLiteral("update ") + assessment.rosterTable +
                            QStringLiteral(" set sid=?") +
                            (m_byRowid ? QStringLiteral(" where rowid=?")
@@ -400,8 +399,9 @@ private:
     // The existing rows that this student's row of the subject continues, taken out of reach of
     // other students. First the rows under the student's own number and exam number; otherwise
     // rows under the student's number whose exam number nobody with that number holds any more:
-    // the student changed class or seat, and the row's marks follow. Last, rows of the student's
-    // exam number without a student number: see numberlessRowOf.
+    // the student changed class or seat, and the row's marks follow. A student without a number
+    // is known by the exam number, and by the name where two such students changed places; one
+    // given a number since keeps the rows of the exam number: see numberlessRowOf.
     ExistingRows::Entry *takeExistingRow(const Student &student, const std::string &subKey)
     {
         if (m_existing.entries().empty())
@@ -409,12 +409,12 @@ private:
         const ExistingRows::KeyHash hash = ExistingRows::hashPart(student.keyHash, subKey);
         ExistingRows::Entry *own =
             m_existing.findInOrder(hash, student.sidKey, student.examnoKey, subKey);
+        if (student.sid.isEmpty())
+            return numberlessRowOfName(student, own, subKey);
         if (own && !own->rows.taken) {
             own->rows.taken = true;
             return own;
         }
-        if (student.sid.isEmpty())
-            return nullptr; // known by the exam number alone
         for (const qint32 index : entriesOf(student.sidKey, subKey)) {
             ExistingRows::Entry &row = m_existing.entries()[size_t(index)];
             if (row.rows.taken)
@@ -430,6 +430,38 @@ private:
         return numberlessRowOf(student, subKey);
     }
 
+    // The rows of a student without a number: those of the exam number (`own`), unless they carry
+    // the name of another student without a number who now has another exam number (two such
+    // students changed places: each keeps the own marks); otherwise rows of the student's name
+    // at an exam number that no student of that name without a number holds any more. A name
+    // corrected at the same exam number keeps its rows.
+    ExistingRows::Entry *numberlessRowOfName(const Student &student, ExistingRows::Entry *own,
+                                             const std::string &subKey)
+    {
+        if (!readNumberless())
+            return nullptr; // the run fails: see writeSubject
+        const QString name = trimmedRightBlanks(student.name);
+        if (own && !own->rows.taken) {
+            const QString &ownName = m_numberlessNames[pairKey(m_existing.examno(*own), subKey)];
+            const QStringList &holders = m_numberlessStudents[ownName];
+            const bool movedAway =
+                ownName != name && !holders.isEmpty() && !holders.contains(student.examno);
+            if (!movedAway) {
+                own->rows.taken = true;
+                return own;
+            }
+        }
+        const QStringList &sameName = m_numberlessStudents[name];
+        for (const qint32 index : m_numberlessByName[pairKey(keyText(name), subKey)]) {
+            ExistingRows::Entry &row = m_existing.entries()[size_t(index)];
+            if (!row.rows.taken && !sameName.contains(textOfKey(m_existing.examno(row)))) {
+                row.rows.taken = true;
+                return &row;
+            }
+        }
+        return nullptr;
+    }
+
     // The rows of the student's exam number and the subject that were written without a student
     // number, when they are this student's: a student given a number since keeps the marks typed
     // before. They are when they carry the student's name and no student without a number holds
@@ -443,21 +475,46 @@ private:
         ExistingRows::Entry *row = m_existing.find(hash, {}, student.examnoKey, subKey);
         if (!row || row->rows.taken)
             return nullptr;
+        if (!readNumberless())
+            return nullptr; // the run fails: see writeSubject
         const std::optional<bool> held = holds(QString(), student.examno);
-        if (!held || *held)
-            return nullptr; // when `name` could not be read, the run fails: see writeStudent
-        const auto names = openSnapshot(m_exam, m_numberlessNameSql,
-                                        m_byRowid ? QVariantList{m_allRowids.at(row->rows.first)}
-                                                  : QVariantList{student.examno, textOfKey(subKey)});
-        if (!names) {
-            m_readFailed = true;
-            return nullptr;
-        }
-        if (names->size() == 0 ||
-            trimmedRightBlanks(textOf(names->value(0, 0))) != trimmedRightBlanks(student.name))
+        if (!held || *held ||
+            m_numberlessNames[pairKey(student.examnoKey, subKey)] !=
+                trimmedRightBlanks(student.name))
             return nullptr;
         row->rows.taken = true;
         return row;
+    }
+
+    // Reads, at the first question, the names of the roster rows without a student number, and
+    // who in `name` has none. False when either cannot be read.
+    bool readNumberless()
+    {
+        if (m_numberlessRead)
+            return true;
+        if (!holds(QString(), QString()).has_value()) // reads `name`
+            return false;
+        const auto rows = openSnapshot(m_exam, m_numberlessRowsSql);
+        if (!rows) {
+            m_readFailed = true;
+            return false;
+        }
+        m_numberlessRead = true;
+        for (int row = 0; row < rows->size(); ++row) {
+            const std::string examno = keyText(textOf(rows->value(row, 0)));
+            const std::string sub = keyText(textOf(rows->value(row, 1)));
+            const QString name = trimmedRightBlanks(textOf(rows->value(row, 2)));
+            const ExistingRows::KeyHash hash = ExistingRows::hashPart(
+                ExistingRows::hashPart(ExistingRows::hashPart(ExistingRows::HashStart, {}), examno),
+                sub);
+            const ExistingRows::Entry *entry = m_existing.find(hash, {}, examno, sub);
+            if (!entry)
+                continue; // a Null key: never selected again
+            m_numberlessNames[pairKey(examno, sub)] = name;
+            m_numberlessByName[pairKey(keyText(name), sub)].push_back(
+                qint32(entry - m_existing.entries().data()));
+        }
+        return true;
     }
 
     // Gives the rows of `entry`, written without a student number, the student's number.
@@ -482,15 +539,20 @@ private:
     {
         if (!m_heldRead) {
             const auto holders =
-                openSnapshot(m_exam, QStringLiteral("select sid,examno from name"));
+                openSnapshot(m_exam, QStringLiteral("select sid,examno,name from name"));
             if (!holders) {
                 m_readFailed = true;
                 return std::nullopt;
             }
             m_heldRead = true;
-            for (int row = 0; row < holders->size(); ++row)
-                m_held.insert({trimmedRightBlanks(textOf(holders->value(row, 0))),
-                               trimmedRightBlanks(textOf(holders->value(row, 1)))});
+            for (int row = 0; row < holders->size(); ++row) {
+                const QString sid = trimmedRightBlanks(textOf(holders->value(row, 0)));
+                const QString examno = trimmedRightBlanks(textOf(holders->value(row, 1)));
+                m_held.insert({sid, examno});
+                if (sid.isEmpty())
+                    m_numberlessStudents[trimmedRightBlanks(textOf(holders->value(row, 2)))].append(
+                        examno);
+            }
         }
         return m_held.contains({sid, examno});
     }
@@ -632,7 +694,7 @@ private:
     QSqlDatabase m_exam;
     TransferRun &m_run;
     const bool m_byRowid; // rows are selected by SQLite's row id
-    const QString m_numberlessNameSql; // see numberlessRowOf
+    const QString m_numberlessRowsSql; // see readNumberless
     const QString m_numberGivenSql;    // see giveNumber
     Statement m_insert;
     Statement m_update;
@@ -645,6 +707,12 @@ private:
     bool m_entriesBuilt = false;
     QVariantList m_values; // of the statement being run
     QSet<PairKey> m_held;  // sid and examno of every row of `name`, when asked
+    QHash<QString, QStringList> m_numberlessStudents; // read with m_held: name -> exam numbers
+    // The roster rows without a student number, when asked (see readNumberless): the name by
+    // exam number and subject, and the entries by name and subject.
+    bool m_numberlessRead = false;
+    std::unordered_map<std::string, QString> m_numberlessNames;
+    std::unordered_map<std::string, std::vector<qint32>> m_numberlessByName;
     bool m_heldRead = false;
     bool m_readFailed = false;          // `name` could not be read: the run fails
     QHash<PairKey, QString> m_teachers; // clsno and subjno -> tchno

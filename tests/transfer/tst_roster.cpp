@@ -535,6 +535,33 @@ private slots:
               unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4)},
              done,
              0},
+            // Students without a number are known by the exam number, and by the name where two
+            // of them changed places or one moved to a seat nobody had: the marks follow each.
+            {"students without a number changed places",
+             {QStringLiteral(
+                 "insert into name(class,seat,name,sid,examno,gro) values"
+                 "('101','03','甲','','10103','00'),('101','04','乙','','10104','00')")},
+             {QStringLiteral("update name set examno=case name when '甲' then '10104' else "
+                             "'10103' end, seat=case name when '甲' then '04' else '03' end "
+                             "where sid=''")},
+             {},
+             {QStringLiteral("|101|03|10103|乙|123456|1|2|64|3|0|1|0"),
+              QStringLiteral("|101|03|10103|乙|234567|1|2|64|3|0|1|0"),
+              QStringLiteral("|101|04|10104|甲|123456|1|2|63|3|0|1|0"),
+              QStringLiteral("|101|04|10104|甲|234567|1|2|63|3|0|1|0"), unchanged.at(0),
+              unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4)},
+             done,
+             0},
+            {"student without a number moved to a free seat",
+             {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                             "values('101','03','甲','','10103','00')")},
+             {QStringLiteral("update name set class='102',seat='07',examno='10207' where sid=''")},
+             {},
+             {QStringLiteral("|102|07|10207|甲|123456|1|2|63|3|0|1|0"),
+              QStringLiteral("|102|07|10207|甲|234567|1|2|63|3|0|1|0"), unchanged.at(0),
+              unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4)},
+             done,
+             0},
             // A student given a student number after the build keeps the marks of the exam
             // number, so long as it is the same student: the name agrees and no student without
             // a number holds the exam number any more.
