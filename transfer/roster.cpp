@@ -14,6 +14,7 @@
 #include "transfer/transfers.h"
 #include "transfer/unexportedscores.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <QHash>
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -183,6 +185,7 @@ public:
             m_allRowids.append(rowid);
         if (nullKey)
             return; // no statement could select it again
+        m_anyNumberlessRow = m_anyNumberlessRow || sid.empty();
         Existing &existing = m_existing.add(sid, examno, sub);
         if (m_byRowid)
             (existing.first < 0 ? existing.first : existing.more.emplace_back()) =
@@ -399,9 +402,8 @@ private:
     // The existing rows that this student's row of the subject continues, taken out of reach of
     // other students. First the rows under the student's own number and exam number; otherwise
     // rows under the student's number whose exam number nobody with that number holds any more:
-    // the student changed class or seat, and the row's marks follow. A student without a number
-    // is known by the exam number, and by the name where two such students changed places; one
-    // given a number since keeps the rows of the exam number: see numberlessRowOf.
+    // the student changed class or seat, and the row's marks follow. Rows written without a
+    // number go to the student they were decided for: see readNumberless.
     ExistingRows::Entry *takeExistingRow(const Student &student, const std::string &subKey)
     {
         if (m_existing.entries().empty())
@@ -409,85 +411,50 @@ private:
         const ExistingRows::KeyHash hash = ExistingRows::hashPart(student.keyHash, subKey);
         ExistingRows::Entry *own =
             m_existing.findInOrder(hash, student.sidKey, student.examnoKey, subKey);
-        if (student.sid.isEmpty())
-            return numberlessRowOfName(student, own, subKey);
-        if (own && !own->rows.taken) {
-            own->rows.taken = true;
-            return own;
-        }
-        for (const qint32 index : entriesOf(student.sidKey, subKey)) {
-            ExistingRows::Entry &row = m_existing.entries()[size_t(index)];
-            if (row.rows.taken)
-                continue;
-            const std::optional<bool> held = holds(student.sid, textOfKey(m_existing.examno(row)));
-            if (!held)
-                return nullptr; // the run fails: see writeSubject
-            if (!*held) {
-                row.rows.taken = true;
-                return &row;
-            }
-        }
-        return numberlessRowOf(student, subKey);
-    }
-
-    // The rows of a student without a number: those of the exam number (`own`), unless they carry
-    // the name of another student without a number who now has another exam number (two such
-    // students changed places: each keeps the own marks); otherwise rows of the student's name
-    // at an exam number that no student of that name without a number holds any more. A name
-    // corrected at the same exam number keeps its rows.
-    ExistingRows::Entry *numberlessRowOfName(const Student &student, ExistingRows::Entry *own,
-                                             const std::string &subKey)
-    {
-        if (!readNumberless())
-            return nullptr; // the run fails: see writeSubject
-        const QString name = trimmedRightBlanks(student.name);
-        if (own && !own->rows.taken) {
-            const QString &ownName = m_numberlessNames[pairKey(m_existing.examno(*own), subKey)];
-            const QStringList &holders = m_numberlessStudents[ownName];
-            const bool movedAway =
-                ownName != name && !holders.isEmpty() && !holders.contains(student.examno);
-            if (!movedAway) {
+        if (!student.sid.isEmpty()) {
+            if (own && !own->rows.taken) {
                 own->rows.taken = true;
                 return own;
             }
-        }
-        const QStringList &sameName = m_numberlessStudents[name];
-        for (const qint32 index : m_numberlessByName[pairKey(keyText(name), subKey)]) {
-            ExistingRows::Entry &row = m_existing.entries()[size_t(index)];
-            if (!row.rows.taken && !sameName.contains(textOfKey(m_existing.examno(row)))) {
-                row.rows.taken = true;
-                return &row;
+            for (const qint32 index : entriesOf(student.sidKey, subKey)) {
+                ExistingRows::Entry &row = m_existing.entries()[size_t(index)];
+                if (row.rows.taken)
+                    continue;
+                const std::optional<bool> held =
+                    holds(student.sid, textOfKey(m_existing.examno(row)));
+                if (!held)
+                    return nullptr; // the run fails: see writeSubject
+                if (!*held) {
+                    row.rows.taken = true;
+                    return &row;
+                }
             }
         }
-        return nullptr;
+        if (!m_anyNumberlessRow || !readNumberless())
+            return nullptr; // when the rows could not be read, the run fails: see writeSubject
+        const auto found =
+            m_numberlessOwners.find(pairKey(pairKey(student.sidKey, student.examnoKey), subKey));
+        if (found == m_numberlessOwners.end())
+            return nullptr;
+        ExistingRows::Entry &row = m_existing.entries()[size_t(found->second)];
+        if (row.rows.taken)
+            return nullptr;
+        row.rows.taken = true;
+        return &row;
     }
 
-    // The rows of the student's exam number and the subject that were written without a student
-    // number, when they are this student's: a student given a number since keeps the marks typed
-    // before. They are when they carry the student's name and no student without a number holds
-    // the exam number now; a student who took over the seat is someone else.
-    ExistingRows::Entry *numberlessRowOf(const Student &student, const std::string &subKey)
-    {
-        const ExistingRows::KeyHash hash = ExistingRows::hashPart(
-            ExistingRows::hashPart(ExistingRows::hashPart(ExistingRows::HashStart, {}),
-                                   student.examnoKey),
-            subKey);
-        ExistingRows::Entry *row = m_existing.find(hash, {}, student.examnoKey, subKey);
-        if (!row || row->rows.taken)
-            return nullptr;
-        if (!readNumberless())
-            return nullptr; // the run fails: see writeSubject
-        const std::optional<bool> held = holds(QString(), student.examno);
-        if (!held || *held ||
-            m_numberlessNames[pairKey(student.examnoKey, subKey)] !=
-                trimmedRightBlanks(student.name))
-            return nullptr;
-        row->rows.taken = true;
-        return row;
-    }
-
-    // Reads, at the first question, the names of the roster rows without a student number, and
-    // who in `name` has none. False when either cannot be read.
+    // Reads, at the first question, the roster rows written without a student number and decides
+    // once, whatever order the students come in, whose rows they are (m_numberlessOwners):
+    // - the student without a number at the row's exam number who bears its name;
+    // - otherwise the one student who can be it: bearing its name, either at its exam number with
+    //   a number given since (when nobody without a number holds that exam number), or without a
+    //   number at another exam number that has no row of that name (two such students changed
+    //   places, or one moved to a free seat);
+    // - otherwise the one student without a number at its exam number, who had the name
+    //   corrected, unless that student already has a row of the subject by name.
+    // A row that two students could be, or a student whom two rows could be, goes to nobody: it
+    // stays stale, and its marks are asked about or counted as the update's other stale rows are.
+    // False when the rows or `name` cannot be read.
     bool readNumberless()
     {
         if (m_numberlessRead)
@@ -500,20 +467,79 @@ private:
             return false;
         }
         m_numberlessRead = true;
+        struct Row
+        {
+            qint32 entry;
+            QString examno; // right blanks removed, as the students' are
+            std::string sub;
+            QString name;
+        };
+        std::vector<Row> numberless;
+        std::unordered_map<std::string, QString> nameAt; // exam number and subject -> name
         for (int row = 0; row < rows->size(); ++row) {
-            const std::string examno = keyText(textOf(rows->value(row, 0)));
+            const QString examno = textOf(rows->value(row, 0));
+            const std::string examnoKey = keyText(examno);
             const std::string sub = keyText(textOf(rows->value(row, 1)));
-            const QString name = trimmedRightBlanks(textOf(rows->value(row, 2)));
             const ExistingRows::KeyHash hash = ExistingRows::hashPart(
-                ExistingRows::hashPart(ExistingRows::hashPart(ExistingRows::HashStart, {}), examno),
+                ExistingRows::hashPart(ExistingRows::hashPart(ExistingRows::HashStart, {}),
+                                       examnoKey),
                 sub);
-            const ExistingRows::Entry *entry = m_existing.find(hash, {}, examno, sub);
+            const ExistingRows::Entry *entry = m_existing.find(hash, {}, examnoKey, sub);
             if (!entry)
                 continue; // a Null key: never selected again
-            m_numberlessNames[pairKey(examno, sub)] = name;
-            m_numberlessByName[pairKey(keyText(name), sub)].push_back(
-                qint32(entry - m_existing.entries().data()));
+            Row r{qint32(entry - m_existing.entries().data()), trimmedRightBlanks(examno), sub,
+                  trimmedRightBlanks(textOf(rows->value(row, 2)))};
+            nameAt[pairKey(keyText(r.examno), sub)] = r.name;
+            numberless.push_back(std::move(r));
         }
+
+        std::unordered_map<std::string, qint32> owners;
+        std::unordered_set<std::string> contested; // students whom two rows could be
+        const auto give = [&](const QString &sid, const QString &examno, const Row &row) {
+            const std::string student = pairKey(pairKey(keyText(sid), keyText(examno)), row.sub);
+            if (contested.count(student))
+                return;
+            if (!owners.emplace(student, row.entry).second) {
+                owners.erase(student);
+                contested.insert(student);
+            }
+        };
+        std::vector<const Row *> corrected;
+        for (const Row &row : numberless) {
+            const QList<std::pair<QString, QString>> here = m_studentsAt.value(row.examno);
+            const auto numberlessHere = std::count_if(
+                here.begin(), here.end(), [](const auto &s) { return s.first.isEmpty(); });
+            if (std::any_of(here.begin(), here.end(), [&](const auto &s) {
+                    return s.first.isEmpty() && s.second == row.name;
+                })) {
+                give(QString(), row.examno, row);
+                continue;
+            }
+            QList<std::pair<QString, QString>> candidates; // sid and exam number
+            if (numberlessHere == 0) {
+                for (const auto &[sid, name] : here) {
+                    if (name == row.name)
+                        candidates.append({sid, row.examno});
+                }
+            }
+            for (const QString &examno : m_numberlessStudents.value(row.name)) {
+                const auto at = nameAt.find(pairKey(keyText(examno), row.sub));
+                if (examno != row.examno && (at == nameAt.end() || at->second != row.name))
+                    candidates.append({QString(), examno});
+            }
+            if (candidates.size() == 1)
+                give(candidates.first().first, candidates.first().second, row);
+            else if (candidates.isEmpty() && numberlessHere == 1)
+                corrected.push_back(&row);
+        }
+        // A corrected name only where the student has no row of the subject by name.
+        for (const Row *row : corrected) {
+            const std::string student =
+                pairKey(pairKey(std::string_view(), keyText(row->examno)), row->sub);
+            if (!owners.count(student) && !contested.count(student))
+                give(QString(), row->examno, *row);
+        }
+        m_numberlessOwners = std::move(owners);
         return true;
     }
 
@@ -548,10 +574,11 @@ private:
             for (int row = 0; row < holders->size(); ++row) {
                 const QString sid = trimmedRightBlanks(textOf(holders->value(row, 0)));
                 const QString examno = trimmedRightBlanks(textOf(holders->value(row, 1)));
+                const QString name = trimmedRightBlanks(textOf(holders->value(row, 2)));
                 m_held.insert({sid, examno});
+                m_studentsAt[examno].append({sid, name});
                 if (sid.isEmpty())
-                    m_numberlessStudents[trimmedRightBlanks(textOf(holders->value(row, 2)))].append(
-                        examno);
+                    m_numberlessStudents[name].append(examno);
             }
         }
         return m_held.contains({sid, examno});
@@ -708,11 +735,12 @@ private:
     QVariantList m_values; // of the statement being run
     QSet<PairKey> m_held;  // sid and examno of every row of `name`, when asked
     QHash<QString, QStringList> m_numberlessStudents; // read with m_held: name -> exam numbers
-    // The roster rows without a student number, when asked (see readNumberless): the name by
-    // exam number and subject, and the entries by name and subject.
+    QHash<QString, QList<std::pair<QString, QString>>> m_studentsAt; // examno -> sid and name
+    bool m_anyNumberlessRow = false; // a roster row was written without a student number
+    // Read with m_held (see readNumberless): the student (sid, examno and sub as one key) that
+    // each such row goes to, by its entry.
     bool m_numberlessRead = false;
-    std::unordered_map<std::string, QString> m_numberlessNames;
-    std::unordered_map<std::string, std::vector<qint32>> m_numberlessByName;
+    std::unordered_map<std::string, qint32> m_numberlessOwners;
     bool m_heldRead = false;
     bool m_readFailed = false;          // `name` could not be read: the run fails
     QHash<PairKey, QString> m_teachers; // clsno and subjno -> tchno

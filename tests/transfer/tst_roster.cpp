@@ -562,6 +562,49 @@ private slots:
               unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4)},
              done,
              0},
+            // Decided once, whatever the order of the exam numbers: a row that two students
+            // could be goes to nobody and is asked about as a stale row.
+            {"student without a number moved into the seat of one who left",
+             {QStringLiteral(
+                 "insert into name(class,seat,name,sid,examno,gro) values"
+                 "('101','03','甲','','10103','00'),('101','04','戊','','10104','00')")},
+             {QStringLiteral("delete from name where name='戊'"),
+              QStringLiteral("update name set seat='04',examno='10104' where name='甲'")},
+             {},
+             {QStringLiteral("|101|04|10104|甲|123456|1|2|63|3|0|1|0"),
+              QStringLiteral("|101|04|10104|甲|234567|1|2|63|3|0|1|0"), unchanged.at(0),
+              unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4)},
+             done + QStringLiteral("\r\n有 2 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
+             48,
+             2},
+            {"a name corrected while another student without a number has the old one",
+             {QStringLiteral(
+                 "insert into name(class,seat,name,sid,examno,gro) values"
+                 "('101','03','陳','','10103','00'),('101','04','陳','','10104','00')")},
+             {QStringLiteral("update name set name='陳明' where examno='10103'")},
+             {},
+             {QStringLiteral("|101|03|10103|陳明|123456|1|2|63|3|0|1|0"),
+              QStringLiteral("|101|03|10103|陳明|234567|1|2|63|3|0|1|0"),
+              QStringLiteral("|101|04|10104|陳|123456|1|2|64|3|0|1|0"),
+              QStringLiteral("|101|04|10104|陳|234567|1|2|64|3|0|1|0"), unchanged.at(0),
+              unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4)},
+             done,
+             0},
+            {"student number given while a namesake without one took a free seat",
+             {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                             "values('101','05','甲','','10105','00')")},
+             {QStringLiteral("update name set sid='S005' where examno='10105'"),
+              QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                             "values('101','03','甲','','10103','00')")},
+             {},
+             {QStringLiteral("|101|03|10103|甲|123456|0|0|0|0|0|0|0"),
+              QStringLiteral("|101|03|10103|甲|234567|0|0|0|0|0|0|0"), unchanged.at(0),
+              unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4),
+              QStringLiteral("S005|101|05|10105|甲|123456|0|0|0|0|0|0|0"),
+              QStringLiteral("S005|101|05|10105|甲|234567|0|0|0|0|0|0|0")},
+             done + QStringLiteral("\r\n有 2 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
+             48,
+             2},
             // A student given a student number after the build keeps the marks of the exam
             // number, so long as it is the same student: the name agrees and no student without
             // a number holds the exam number any more.
