@@ -560,7 +560,8 @@ private:
     }
 
     // Whether a row of `name` has this student and exam number. Only a student who changed class
-    // or seat asks, so `name` is read at the first question. Nothing when it cannot be read.
+    // or seat asks, and readNumberless, so `name` is read at the first question. Nothing when it
+    // cannot be read.
     std::optional<bool> holds(const QString &sid, const QString &examno)
     {
         if (!m_heldRead) {
@@ -576,8 +577,11 @@ private:
                 const QString examno = trimmedRightBlanks(textOf(holders->value(row, 1)));
                 const QString name = trimmedRightBlanks(textOf(holders->value(row, 2)));
                 m_held.insert({sid, examno});
-                m_studentsAt[examno].append({sid, name});
-                if (sid.isEmpty())
+                // A student listed twice in `name` is one student here.
+                QList<std::pair<QString, QString>> &here = m_studentsAt[examno];
+                if (!here.contains({sid, name}))
+                    here.append({sid, name});
+                if (sid.isEmpty() && !m_numberlessStudents[name].contains(examno))
                     m_numberlessStudents[name].append(examno);
             }
         }
