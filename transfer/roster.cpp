@@ -499,7 +499,8 @@ private:
             const std::string student = pairKey(pairKey(keyText(sid), keyText(examno)), row.sub);
             if (contested.count(student))
                 return;
-            if (!owners.emplace(student, row.entry).second) {
+            const auto [owner, added] = owners.emplace(student, row.entry);
+            if (!added && owner->second != row.entry) {
                 owners.erase(student);
                 contested.insert(student);
             }
@@ -532,11 +533,18 @@ private:
             else if (candidates.isEmpty() && numberlessHere == 1)
                 corrected.push_back(&row);
         }
-        // A corrected name only where the student has no row of the subject by name.
+        // A corrected name only where the student has no row of the subject by name, and no
+        // student with a number who bears the row's name lacks a row of the subject: that one
+        // may be the row's student, given a number and moved since.
         for (const Row *row : corrected) {
             const std::string student =
                 pairKey(pairKey(std::string_view(), keyText(row->examno)), row->sub);
-            if (!owners.count(student) && !contested.count(student))
+            if (owners.count(student) || contested.count(student))
+                continue;
+            const QList<std::pair<QString, QString>> named = m_studentsNamed.value(row->name);
+            if (std::none_of(named.begin(), named.end(), [&](const auto &s) {
+                    return !s.first.isEmpty() && entriesOf(keyText(s.first), row->sub).empty();
+                }))
                 give(QString(), row->examno, *row);
         }
         m_numberlessOwners = std::move(owners);
@@ -549,8 +557,8 @@ private:
         if (!m_numberGiven)
             m_numberGiven.emplace(m_exam, m_numberGivenSql);
         if (!m_byRowid)
-            return m_numberGiven->exec(
-                {student.sid, student.examno, textOfKey(m_existing.sub(entry))});
+            return m_numberGiven->exec({student.sid, textOfKey(m_existing.examno(entry)),
+                                        textOfKey(m_existing.sub(entry))});
         for (qsizetype i = -1; i < entry.rows.more.size(); ++i) {
             const qsizetype row = i < 0 ? entry.rows.first : entry.rows.more.at(i);
             if (row >= 0 && !m_numberGiven->exec({student.sid, m_allRowids.at(row)}))
@@ -579,8 +587,10 @@ private:
                 m_held.insert({sid, examno});
                 // A student listed twice in `name` is one student here.
                 QList<std::pair<QString, QString>> &here = m_studentsAt[examno];
-                if (!here.contains({sid, name}))
+                if (!here.contains({sid, name})) {
                     here.append({sid, name});
+                    m_studentsNamed[name].append({sid, examno});
+                }
                 if (sid.isEmpty() && !m_numberlessStudents[name].contains(examno))
                     m_numberlessStudents[name].append(examno);
             }
@@ -739,7 +749,8 @@ private:
     QVariantList m_values; // of the statement being run
     QSet<PairKey> m_held;  // sid and examno of every row of `name`, when asked
     QHash<QString, QStringList> m_numberlessStudents; // read with m_held: name -> exam numbers
-    QHash<QString, QList<std::pair<QString, QString>>> m_studentsAt; // examno -> sid and name
+    QHash<QString, QList<std::pair<QString, QString>>> m_studentsAt;    // examno -> sid and name
+    QHash<QString, QList<std::pair<QString, QString>>> m_studentsNamed; // name -> sid and examno
     bool m_anyNumberlessRow = false; // a roster row was written without a student number
     // Read with m_held (see readNumberless): the student (sid, examno and sub as one key) that
     // each such row goes to, by its entry.

@@ -590,6 +590,35 @@ private slots:
               unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4)},
              done,
              0},
+            // Two rows under one key (a file without a unique index) are one student's rows.
+            {"student without a number with a row written twice",
+             {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                             "values('101','03','甲','','10103','00')")},
+             {QStringLiteral("insert into periodical1 select * from periodical1 "
+                             "where examno='10103' and sub='123456'")},
+             {},
+             {QStringLiteral("|101|03|10103|甲|123456|1|2|63|3|0|1|0"),
+              QStringLiteral("|101|03|10103|甲|123456|1|2|63|3|0|1|0"),
+              QStringLiteral("|101|03|10103|甲|234567|1|2|63|3|0|1|0"), unchanged.at(0),
+              unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4)},
+             done,
+             0},
+            {"number given and moved while one without a number took the seat",
+             {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                             "values('101','03','甲','','10103','00')")},
+             {QStringLiteral("update name set sid='S009',class='102',seat='07',examno='10207' "
+                             "where examno='10103'"),
+              QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
+                             "values('101','03','丁','','10103','00')")},
+             {},
+             {QStringLiteral("|101|03|10103|丁|123456|0|0|0|0|0|0|0"),
+              QStringLiteral("|101|03|10103|丁|234567|0|0|0|0|0|0|0"), unchanged.at(0),
+              unchanged.at(1), unchanged.at(2), unchanged.at(3), unchanged.at(4),
+              QStringLiteral("S009|102|07|10207|甲|123456|0|0|0|0|0|0|0"),
+              QStringLiteral("S009|102|07|10207|甲|234567|0|0|0|0|0|0|0")},
+             done + QStringLiteral("\r\n有 2 筆已有成績、缺考或匯出註記的資料已刪除, 請檢查!"),
+             48,
+             2},
             {"student number given while a namesake without one took a free seat",
              {QStringLiteral("insert into name(class,seat,name,sid,examno,gro) "
                              "values('101','05','甲','','10105','00')")},
